@@ -1,0 +1,109 @@
+// A sound device: the output stream that runs the mixer, and capture.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sound {
+
+class Mixer;
+struct CaptureState;
+
+struct CaptureDeviceInfo {
+  std::string description;  // what the user reads in the device list
+  std::string id;           // stable from run to run, "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
+};
+
+// Times are nanoseconds on the steady clock (std::chrono::steady_clock), or on
+// the virtual clock that tests drive; the backend maps them to output frames.
+class Backend {
+ public:
+  virtual ~Backend();
+
+  // Opens the default output stream if it is not open (raises vb::RuntimeError
+  // with a source a user can act on when no device can be opened).
+  virtual void openOutput() = 0;
+  virtual bool outputOpen() const = 0;
+  virtual int32_t outputRate() const = 0;
+  Mixer& mixer() { return *mixer_; }
+
+  virtual std::vector<CaptureDeviceInfo> captureDevices() = 0;
+  // Opens capture from the device with that id (8-bit unsigned mono 22050 Hz
+  // bytes reach state->write from the capture callback); raises on failure.
+  // ("" = the default capture device.)  A later openCapture replaces the capture.
+  virtual void openCapture(const std::string& id, std::shared_ptr<CaptureState> state) = 0;
+  // Stops capturing into state; does nothing when another state has replaced it.
+  virtual void closeCapture(const std::shared_ptr<CaptureState>& state) = 0;
+
+  // Output frame at which a command stamped with time t (ns) is applied.
+  virtual int64_t frameForTime(int64_t tNs) const = 0;
+  // Counted from the callback's status flags.
+  virtual uint64_t xruns() const = 0;
+  virtual uint32_t framesPerBuffer() const = 0;
+
+ protected:
+  Backend();
+  std::unique_ptr<Mixer> mixer_;
+};
+
+// Null backend: no device.  Tests render frames on demand and feed capture bytes.
+class NullBackend : public Backend {
+ public:
+  explicit NullBackend(int32_t rate = 48000, std::vector<CaptureDeviceInfo> devices = {
+      {"Null capture device", "{6E756C6C-0000-4000-8000-000000000001}"}});
+  ~NullBackend() override;
+  void openOutput() override;
+  bool outputOpen() const override { return open_; }
+  int32_t outputRate() const override { return rate_; }
+  std::vector<CaptureDeviceInfo> captureDevices() override { return devices_; }
+  void openCapture(const std::string& id, std::shared_ptr<CaptureState> state) override;
+  void closeCapture(const std::shared_ptr<CaptureState>& state) override;
+  int64_t frameForTime(int64_t tNs) const override;
+  uint64_t xruns() const override { return 0; }
+  uint32_t framesPerBuffer() const override { return 256; }
+
+  // Renders frames of interleaved stereo float into out (appending), in blocks
+  // of framesPerBuffer() like a device would.
+  void render(size_t frames, std::vector<float>& out);
+  std::vector<float> render(size_t frames);
+  int64_t framesRendered() const { return rendered_; }
+  // Feeds captured bytes as if the device had heard them.
+  void feedCapture(const uint8_t* bytes, size_t count);
+  void feedCapture(const std::vector<uint8_t>& bytes) { feedCapture(bytes.data(), bytes.size()); }
+  // Makes openOutput/openCapture fail (a machine without that device).
+  void failOutput(bool f) { failOutput_ = f; }
+  void failCapture(bool f) { failCapture_ = f; }
+  // Time 0 of the clock maps to frame 0 plus this latency in frames.
+  void setLatencyFrames(int64_t f) { latency_ = f; }
+
+ private:
+  int32_t rate_;
+  std::vector<CaptureDeviceInfo> devices_;
+  bool open_ = false, failOutput_ = false, failCapture_ = false;
+  int64_t rendered_ = 0, latency_ = 0;
+  std::shared_ptr<CaptureState> capture_;
+};
+
+// PortAudio backend: the default output (ALSA's default, which desktops route to
+// PulseAudio or PipeWire) and the capture devices.
+std::shared_ptr<Backend> makePortAudioBackend(uint32_t framesPerBuffer = 256);
+
+// Time stamp for the operations issued on this thread while it lives: the mixer
+// applies them at the output frame matching that time instead of at once.
+// Without a scope an operation applies at the start of the next rendered block.
+class ScheduleScope {
+ public:
+  explicit ScheduleScope(int64_t dueNs);
+  ~ScheduleScope();
+  static bool active();
+  static int64_t due();
+
+ private:
+  bool prevActive_;
+  int64_t prevDue_;
+};
+
+}  // namespace sound

@@ -1,0 +1,385 @@
+#include "platform/sound/Mixer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "platform/sound/Errors.h"
+
+namespace sound {
+namespace {
+
+constexpr double kOne = 4294967296.0;  // 1.0 in 32.32 fixed point
+constexpr float kFracScale = 1.0f / 4294967296.0f;
+
+// 4-point, 3rd-order Hermite interpolation between x0 and x1 at t in [0, 1).
+inline float hermite(float xm1, float x0, float x1, float x2, float t) {
+  const float c1 = 0.5f * (x1 - xm1);
+  const float c2 = xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2;
+  const float c3 = 0.5f * (x2 - xm1) + 1.5f * (x0 - x1);
+  return ((c3 * t + c2) * t + c1) * t + x0;
+}
+
+// Sample of channel c at frame i; outside the sound it wraps when looping and
+// is silence otherwise.
+template <int Ch>
+inline float at(const float* x, int64_t n, int64_t i, int c, bool looping) {
+  if (i < 0 || i >= n) {
+    if (!looping) return 0.0f;
+    i = ((i % n) + n) % n;
+  }
+  return x[i * Ch + c];
+}
+
+}  // namespace
+
+Mixer::Mixer(uint32_t voices, size_t commandCapacity)
+    : slots_(voices), voices_(voices), published_(std::make_unique<std::atomic<uint64_t>[]>(voices)),
+      commands_(commandCapacity), returned_(voices) {
+  free_.reserve(voices);
+  for (int i = static_cast<int>(voices) - 1; i >= 0; --i) free_.push_back(i);
+  for (uint32_t i = 0; i < voices; ++i) published_[i].store(0, std::memory_order_relaxed);
+  setOutputRate(rate_);
+}
+
+Mixer::~Mixer() {
+  // Nothing renders any more: every piece of sample data is in exactly one
+  // place, a pending attach, a voice or the return queue.
+  Command c;
+  while (commands_.pop(c))
+    if (c.op == Op::Attach) delete c.data;
+  for (Voice& v : voices_) delete v.data;
+  Returned r;
+  while (returned_.pop(r)) delete r.data;
+}
+
+// ---------------------------------------------------------------------------
+// User-interface thread
+
+VoiceSlot& Mixer::slot(int voice) {
+  if (voice < 0 || voice >= static_cast<int>(slots_.size()) || !slots_[voice].inUse)
+    fail(vb::errInvalidCall, "Sound voice " + std::to_string(voice) + " is not in use");
+  return slots_[voice];
+}
+
+void Mixer::reclaim() {
+  Returned r;
+  while (returned_.pop(r)) {
+    delete r.data;
+    slots_[r.voice] = VoiceSlot{};
+    free_.push_back(static_cast<int>(r.voice));
+  }
+}
+
+void Mixer::send(Command c) {
+  c.seq = ++seq_;
+  slots_[c.voice].seq = c.seq;
+  using namespace std::chrono;
+  const auto giveUp = steady_clock::now() + milliseconds(500);
+  while (!commands_.push(c)) {
+    // The audio thread takes commands every few milliseconds; a queue that
+    // stays full means the device stream has stopped.
+    if (steady_clock::now() > giveUp)
+      fail(vb::errInvalidCall, "The sound device has stopped taking sound commands; restart the program");
+    std::this_thread::sleep_for(milliseconds(1));
+  }
+}
+
+void Mixer::sync(int voice) {
+  VoiceSlot& s = slots_[voice];
+  const uint64_t w = published_[voice].load(std::memory_order_acquire);
+  if ((w >> 2) == s.seq) {
+    s.playing = (w & 1) != 0;
+    s.looping = (w & 2) != 0;
+  }
+}
+
+int Mixer::attach(std::unique_ptr<SampleData> data) {
+  reclaim();
+  if (free_.empty()) return -1;
+  const int voice = free_.back();
+  Command c;
+  c.op = Op::Attach;
+  c.voice = static_cast<uint32_t>(voice);
+  c.data = data.get();
+  slots_[voice] = VoiceSlot{true};
+  send(c);  // on failure data is still ours and is freed on unwinding
+  free_.pop_back();
+  data.release();
+  return voice;
+}
+
+void Mixer::release(int voice) {
+  reclaim();
+  slot(voice);
+  Command c;
+  c.op = Op::Release;
+  c.voice = static_cast<uint32_t>(voice);
+  send(c);
+}
+
+void Mixer::play(int voice, bool looping, int64_t frame) {
+  reclaim();
+  VoiceSlot& s = slot(voice);
+  sync(voice);
+  Command c;
+  c.op = Op::Play;
+  c.voice = static_cast<uint32_t>(voice);
+  c.frame = frame;
+  c.looping = looping;
+  send(c);
+  s.playing = true;
+  s.looping = looping;
+}
+
+void Mixer::stop(int voice, int64_t frame) {
+  reclaim();
+  VoiceSlot& s = slot(voice);
+  Command c;
+  c.op = Op::Stop;
+  c.voice = static_cast<uint32_t>(voice);
+  c.frame = frame;
+  send(c);
+  s.playing = false;
+}
+
+void Mixer::setPosition(int voice, int64_t sampleFrame, int64_t frame) {
+  reclaim();
+  slot(voice);
+  sync(voice);
+  Command c;
+  c.op = Op::SetPosition;
+  c.voice = static_cast<uint32_t>(voice);
+  c.frame = frame;
+  c.position = sampleFrame;
+  send(c);
+}
+
+void Mixer::setGains(int voice, float left, float right, int64_t frame) {
+  reclaim();
+  slot(voice);
+  sync(voice);
+  Command c;
+  c.op = Op::SetGains;
+  c.voice = static_cast<uint32_t>(voice);
+  c.frame = frame;
+  c.gains[0] = left;
+  c.gains[1] = right;
+  send(c);
+}
+
+void Mixer::setFrequency(int voice, double hz, int64_t frame) {
+  reclaim();
+  slot(voice);
+  sync(voice);
+  Command c;
+  c.op = Op::SetFrequency;
+  c.voice = static_cast<uint32_t>(voice);
+  c.frame = frame;
+  c.hz = hz;
+  send(c);
+}
+
+int32_t Mixer::status(int voice) {
+  reclaim();
+  VoiceSlot& s = slot(voice);
+  sync(voice);
+  return s.playing ? (s.looping ? 5 : 1) : 0;
+}
+
+void Mixer::setOutputRate(int32_t rate) {
+  rate_ = rate;
+  rampFrames_ = std::max<uint32_t>(1, static_cast<uint32_t>(std::lround(rate * kRampSeconds)));
+  fadeFrames_ = std::max<uint32_t>(1, static_cast<uint32_t>(std::lround(rate * kFadeSeconds)));
+  for (Voice& v : voices_)
+    if (v.data) v.step = stepFor(v.hz);
+}
+
+uint64_t Mixer::stepFor(double hz) const { return static_cast<uint64_t>(std::llround(hz / rate_ * kOne)); }
+
+// ---------------------------------------------------------------------------
+// Audio thread
+
+void Mixer::publish(uint32_t index, const Voice& v) {
+  published_[index].store((v.seq << 2) | (v.looping ? 2u : 0u) | (v.playing ? 1u : 0u),
+                          std::memory_order_release);
+}
+
+void Mixer::startTail(Voice& v) {
+  v.tail = v.main;
+  v.tail.on = true;
+  v.tail.ramp = fadeFrames_;
+  for (int c = 0; c < 2; ++c) {
+    v.tail.target[c] = 0.0f;
+    v.tail.delta[c] = -v.tail.gain[c] / static_cast<float>(fadeFrames_);
+  }
+}
+
+void Mixer::giveBack(uint32_t index, Voice& v) {
+  // The return queue holds one entry per voice, so it never overflows; if it
+  // did, leaking beats freeing on this thread.
+  if (returned_.push(Returned{index, v.data})) v.data = nullptr;
+  v.releasing = false;
+  v.playing = v.main.on = v.tail.on = false;
+}
+
+void Mixer::apply(const Command& c) {
+  Voice& v = voices_[c.voice];
+  auto snap = [&v] {
+    v.main.ramp = 0;
+    for (int k = 0; k < 2; ++k) v.main.gain[k] = v.main.target[k] = v.target[k], v.main.delta[k] = 0;
+  };
+  switch (c.op) {
+    case Op::Attach:
+      v = Voice{};
+      v.data = c.data;
+      v.hz = c.data->rate;
+      v.step = stepFor(v.hz);
+      break;
+    case Op::Release:
+      if (v.playing) startTail(v);
+      v.playing = v.main.on = false;
+      v.releasing = true;
+      if (!v.tail.on) giveBack(c.voice, v);
+      break;
+    case Op::Play:
+      if (!v.playing) {
+        v.playing = v.main.on = true;
+        snap();
+      }
+      v.looping = c.looping;
+      break;
+    case Op::Stop:
+      if (v.playing) startTail(v);
+      v.playing = v.main.on = false;
+      break;
+    case Op::SetPosition:
+      if (v.playing) {
+        startTail(v);
+        snap();
+      }
+      v.main.phase = static_cast<uint64_t>(c.position) << 32;
+      break;
+    case Op::SetGains:
+      v.target[0] = c.gains[0];
+      v.target[1] = c.gains[1];
+      if (v.playing) {
+        v.main.ramp = rampFrames_;
+        for (int k = 0; k < 2; ++k) {
+          v.main.target[k] = v.target[k];
+          v.main.delta[k] = (v.target[k] - v.main.gain[k]) / static_cast<float>(rampFrames_);
+        }
+      } else {
+        snap();
+      }
+      break;
+    case Op::SetFrequency:
+      v.hz = c.hz;
+      v.step = stepFor(c.hz);
+      break;
+  }
+  v.seq = c.seq;
+  publish(c.voice, v);
+}
+
+// Adds frames of one read head into out.  Returns true when a sound played
+// once has run past its end.
+template <int Ch>
+bool Mixer::renderHead(const SampleData& d, Head& h, uint64_t step, bool looping, float* out, uint32_t frames) {
+  const float* x = d.samples.data();
+  const int64_t n = d.frames;
+  const uint64_t length = static_cast<uint64_t>(n) << 32;
+  uint64_t phase = h.phase;
+  float g0 = h.gain[0], g1 = h.gain[1];
+  const float d0 = h.delta[0], d1 = h.delta[1];
+  uint32_t ramp = h.ramp;
+  bool ended = false;
+  for (uint32_t i = 0; i < frames; ++i) {
+    if (phase >= length) {
+      if (!looping) {
+        ended = true;
+        break;
+      }
+      phase %= length;
+    }
+    const int64_t k = static_cast<int64_t>(phase >> 32);
+    const float t = static_cast<float>(phase & 0xffffffffu) * kFracScale;
+    float y[Ch];
+    if (k >= 1 && k + 2 < n) {
+      const float* p = x + (k - 1) * Ch;
+      for (int c = 0; c < Ch; ++c) y[c] = hermite(p[c], p[Ch + c], p[2 * Ch + c], p[3 * Ch + c], t);
+    } else {
+      for (int c = 0; c < Ch; ++c)
+        y[c] = hermite(at<Ch>(x, n, k - 1, c, looping), at<Ch>(x, n, k, c, looping),
+                       at<Ch>(x, n, k + 1, c, looping), at<Ch>(x, n, k + 2, c, looping), t);
+    }
+    out[2 * i] += y[0] * g0;
+    out[2 * i + 1] += y[Ch - 1] * g1;
+    phase += step;
+    if (ramp) {
+      g0 += d0;
+      g1 += d1;
+      if (--ramp == 0) {
+        g0 = h.target[0];
+        g1 = h.target[1];
+      }
+    }
+  }
+  h.phase = phase;
+  h.gain[0] = g0;
+  h.gain[1] = g1;
+  h.ramp = ramp;
+  if (ramp == 0) h.delta[0] = h.delta[1] = 0.0f;
+  return ended;
+}
+
+void Mixer::mix(float* out, uint32_t frames) {
+  for (uint32_t i = 0; i < voices_.size(); ++i) {
+    Voice& v = voices_[i];
+    if (!v.data || (!v.main.on && !v.tail.on)) continue;
+    auto head = [&](Head& h, uint32_t n) {
+      return v.data->channels == 2 ? renderHead<2>(*v.data, h, v.step, v.looping, out, n)
+                                   : renderHead<1>(*v.data, h, v.step, v.looping, out, n);
+    };
+    if (v.tail.on) {
+      // A fade lasts its ramp; after it the tail is silent.
+      if (head(v.tail, std::min(frames, v.tail.ramp)) || v.tail.ramp == 0) v.tail.on = false;
+    }
+    if (v.main.on && head(v.main, frames)) {
+      v.playing = v.main.on = false;
+      v.main.phase = 0;  // a sound played to its end starts again from its beginning
+      publish(i, v);
+    }
+    if (v.releasing && !v.tail.on) giveBack(i, v);
+  }
+}
+
+void Mixer::render(float* out, uint32_t frames) {
+  std::fill(out, out + 2 * static_cast<size_t>(frames), 0.0f);
+  const int64_t start = now_;
+  uint32_t done = 0;
+  for (;;) {
+    // Commands due here: at the block's start every unstamped or past one,
+    // inside the block the stamped ones of exactly this frame.  Order is kept:
+    // the first command that is not due holds back those behind it.
+    while (const Command* c = commands_.front()) {
+      const bool due = done == 0 ? (c->frame == kNow || c->frame <= start)
+                                 : (c->frame != kNow && c->frame == start + done);
+      if (!due) break;
+      apply(*c);
+      commands_.pop();
+    }
+    uint32_t next = frames;
+    if (const Command* c = commands_.front(); c && c->frame != kNow && c->frame > start + done &&
+                                                 c->frame < start + frames)
+      next = static_cast<uint32_t>(c->frame - start);
+    mix(out + 2 * static_cast<size_t>(done), next - done);
+    done = next;
+    if (done == frames) break;
+  }
+  now_ = start + frames;
+  for (size_t i = 0; i < 2 * static_cast<size_t>(frames); ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+}
+
+}  // namespace sound

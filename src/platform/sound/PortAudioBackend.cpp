@@ -1,0 +1,334 @@
+// The real device: PortAudio's ALSA host, which reaches PulseAudio or PipeWire
+// through ALSA's "default" and "pulse" PCMs.
+#include <alsa/asoundlib.h>
+#include <dlfcn.h>
+#include <pa_linux_alsa.h>
+#include <portaudio.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "platform/sound/Backend.h"
+#include "platform/sound/CaptureState.h"
+#include "platform/sound/DeviceList.h"
+#include "platform/sound/Errors.h"
+#include "platform/sound/FrameClock.h"
+#include "platform/sound/Mixer.h"
+
+namespace sound {
+namespace {
+
+constexpr double kSuggestedLatency = 0.020;
+constexpr int32_t kCaptureRate = 22050;
+constexpr auto kOpenTimeout = std::chrono::seconds(5);
+// How late the user-interface thread may issue a stamped operation and still
+// have it land on its frame.
+constexpr int64_t kLatenessAllowanceNs = 20'000'000;
+
+int64_t steadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// ---- the PortAudio library, initialised once while any backend lives ----
+
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+void quietJack(const char*) {}
+
+class PortAudioLibrary {
+ public:
+  PortAudioLibrary() {
+    // PortAudio probes ALSA's and JACK's devices as it starts, and both print
+    // their failures; the program reports its own.
+    snd_lib_error_set_handler(quietAlsa);
+    setenv("JACK_NO_START_SERVER", "1", 0);
+    using SetFunction = void (*)(void (*)(const char*));
+    for (const char* name : {"jack_set_error_function", "jack_set_info_function"})
+      if (auto set = reinterpret_cast<SetFunction>(dlsym(RTLD_DEFAULT, name))) set(quietJack);
+    error_ = Pa_Initialize();
+  }
+  ~PortAudioLibrary() {
+    if (error_ == paNoError) Pa_Terminate();
+  }
+  PaError error() const { return error_; }
+
+  static std::shared_ptr<PortAudioLibrary> acquire() {
+    static std::mutex m;
+    static std::weak_ptr<PortAudioLibrary> current;
+    std::lock_guard lock(m);
+    auto lib = current.lock();
+    if (!lib) current = lib = std::make_shared<PortAudioLibrary>();
+    return lib;
+  }
+
+ private:
+  PaError error_;
+};
+
+std::string paErrorText(PaError e) {
+  std::string text = Pa_GetErrorText(e);
+  if (e == paUnanticipatedHostError) {
+    if (const PaHostErrorInfo* info = Pa_GetLastHostErrorInfo(); info && info->errorText && *info->errorText)
+      text += std::string(": ") + info->errorText;
+  }
+  return text;
+}
+
+// ---- what the callbacks see; shared so that a stream left behind by a
+// timed-out open never reaches a destroyed backend ----
+
+struct OutputContext {
+  std::atomic<bool> live{true};
+  Mixer* mixer = nullptr;
+  FrameClock clock;
+  std::atomic<int64_t> latencyNs{0};
+  std::atomic<uint64_t> xruns{0};
+};
+
+struct CaptureContext {
+  std::atomic<bool> live{true};
+  std::shared_ptr<CaptureState> state;
+  std::atomic<uint64_t>* xruns = nullptr;
+};
+
+int outputCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo* time,
+                   PaStreamCallbackFlags flags, void* user) {
+  auto* ctx = static_cast<OutputContext*>(user);
+  auto* out = static_cast<float*>(output);
+  if (!ctx->live.load(std::memory_order_acquire)) {
+    std::fill(out, out + 2 * frames, 0.0f);
+    return paContinue;
+  }
+  if (flags & (paOutputUnderflow | paOutputOverflow)) ctx->xruns.fetch_add(1, std::memory_order_relaxed);
+  // PortAudio's stream time runs on another clock; only its differences count.
+  const int64_t now = steadyNs();
+  const int64_t ahead = time && time->outputBufferDacTime > 0
+                            ? static_cast<int64_t>((time->outputBufferDacTime - time->currentTime) * 1e9)
+                            : ctx->latencyNs.load(std::memory_order_relaxed);
+  ctx->clock.tick(now + ahead, ctx->mixer->framesRendered());
+  ctx->mixer->render(out, static_cast<uint32_t>(frames));
+  return paContinue;
+}
+
+int captureCallback(const void* input, void*, unsigned long frames, const PaStreamCallbackTimeInfo*,
+                    PaStreamCallbackFlags flags, void* user) {
+  auto* ctx = static_cast<CaptureContext*>(user);
+  if (!input || !ctx->live.load(std::memory_order_acquire)) return paContinue;
+  if (flags & (paInputOverflow | paInputUnderflow)) ctx->xruns->fetch_add(1, std::memory_order_relaxed);
+  // 16-bit samples to 8-bit unsigned: PortAudio cannot convert them itself.
+  const auto* s = static_cast<const int16_t*>(input);
+  uint8_t bytes[512];
+  while (frames > 0) {
+    const size_t n = std::min<size_t>(frames, sizeof bytes);
+    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>((s[i] >> 8) + 128);
+    ctx->state->write(bytes, n);
+    s += n;
+    frames -= n;
+  }
+  return paContinue;
+}
+
+// Opens and starts a stream on the ALSA PCM named pcm.  PortAudio can block
+// here, and 19.6 can hang in Pa_StartStream on some failures: the work runs on
+// its own thread and is given up after a timeout.  A stream that starts after
+// that is closed at once; its callback sees a dead context meanwhile.
+PaStream* openStream(const std::string& pcm, bool input, int channels, PaSampleFormat format, double rate,
+                     uint32_t framesPerBuffer, PaStreamCallback* callback, std::shared_ptr<void> context,
+                     std::atomic<bool>* live, std::string& error) {
+  struct Job {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false, abandoned = false;
+    PaError error = paNoError;
+    PaStream* stream = nullptr;
+  };
+  auto job = std::make_shared<Job>();
+  std::thread([=] {
+    const auto lib = PortAudioLibrary::acquire();  // kept while this thread uses PortAudio
+    PaAlsaStreamInfo alsa;
+    PaAlsa_InitializeStreamInfo(&alsa);
+    alsa.deviceString = pcm.c_str();
+    PaStreamParameters p{};
+    p.device = paUseHostApiSpecificDeviceSpecification;
+    p.channelCount = channels;
+    p.sampleFormat = format;
+    p.suggestedLatency = kSuggestedLatency;
+    p.hostApiSpecificStreamInfo = &alsa;
+    PaStream* stream = nullptr;
+    PaError e = Pa_OpenStream(&stream, input ? &p : nullptr, input ? nullptr : &p, rate, framesPerBuffer,
+                              paNoFlag, callback, context.get());
+    if (e == paNoError && (e = Pa_StartStream(stream)) != paNoError) {
+      Pa_CloseStream(stream);
+      stream = nullptr;
+    }
+    std::unique_lock lock(job->m);
+    if (job->abandoned) {
+      lock.unlock();
+      if (stream) {
+        Pa_AbortStream(stream);
+        Pa_CloseStream(stream);
+      }
+      return;
+    }
+    job->error = e;
+    job->stream = stream;
+    job->done = true;
+    job->cv.notify_all();
+  }).detach();
+
+  std::unique_lock lock(job->m);
+  if (!job->cv.wait_for(lock, kOpenTimeout, [&] { return job->done; })) {
+    job->abandoned = true;
+    live->store(false, std::memory_order_release);
+    error = "the device did not answer within " + std::to_string(kOpenTimeout.count()) + " seconds";
+    return nullptr;
+  }
+  if (job->error != paNoError) error = paErrorText(job->error);
+  return job->stream;
+}
+
+void closeStream(PaStream*& stream) {
+  if (!stream) return;
+  Pa_StopStream(stream);
+  Pa_CloseStream(stream);
+  stream = nullptr;
+}
+
+class PortAudioBackend final : public Backend {
+ public:
+  explicit PortAudioBackend(uint32_t framesPerBuffer)
+      : lib_(PortAudioLibrary::acquire()), framesPerBuffer_(framesPerBuffer) {}
+
+  ~PortAudioBackend() override {
+    closeStream(captureStream_);
+    closeStream(outputStream_);
+  }
+
+  void openOutput() override {
+    if (outputStream_) return;
+    const auto fail = [](const std::string& why) {
+      sound::fail(vb::errInvalidCall, "Cannot open the sound output: " + why +
+                                          ". Check that a sound device is connected and switched on, and that "
+                                          "the sound server (PulseAudio or PipeWire) is running");
+    };
+    if (lib_->error() != paNoError) fail("the sound system cannot start (" + paErrorText(lib_->error()) + ")");
+    rate_ = deviceRate();
+    mixer_->setOutputRate(rate_);
+    auto ctx = std::make_shared<OutputContext>();
+    ctx->mixer = mixer_.get();
+    ctx->latencyNs = static_cast<int64_t>(kSuggestedLatency * 1e9);
+    ctx->clock.reset(rate_, framesPerBuffer_, steadyNs() + ctx->latencyNs.load());
+    std::string error;
+    PaStream* stream = openStream("default", false, 2, paFloat32, rate_, framesPerBuffer_, outputCallback, ctx,
+                                  &ctx->live, error);
+    if (!stream) fail("the default device refused (" + error + ")");
+    if (const PaStreamInfo* info = Pa_GetStreamInfo(stream); info && info->outputLatency > 0)
+      ctx->latencyNs = static_cast<int64_t>(info->outputLatency * 1e9);
+    // A stamp lands on its frame if its operation reaches the callback before
+    // that frame is rendered: the device's latency, up to two periods more when
+    // the server asks for blocks in pairs, one period of margin, and the
+    // user-interface thread's lateness.
+    lookAheadNs_ = ctx->latencyNs.load() + static_cast<int64_t>(3e9 * framesPerBuffer_ / rate_) + kLatenessAllowanceNs;
+    output_ = std::move(ctx);
+    outputStream_ = stream;
+  }
+
+  bool outputOpen() const override { return outputStream_ != nullptr; }
+  int32_t outputRate() const override { return rate_; }
+
+  std::vector<CaptureDeviceInfo> captureDevices() override {
+    const DeviceSurvey survey = surveyDevices();
+    pulse_ = survey.pulse;
+    std::vector<CaptureDeviceInfo> list;
+    for (const CaptureEndpoint& e : survey.capture) {
+      pcms_[e.info.id] = e.pcm;
+      list.push_back(e.info);
+    }
+    return list;
+  }
+
+  void openCapture(const std::string& id, std::shared_ptr<CaptureState> state) override {
+    const auto fail = [](const std::string& why) {
+      sound::fail(vb::errInvalidCall, "Cannot open the recording device: " + why +
+                                          ". Check that it is connected, or choose another one in Properties");
+    };
+    if (lib_->error() != paNoError) fail("the sound system cannot start (" + paErrorText(lib_->error()) + ")");
+    if (pcms_.empty() || (!id.empty() && !pcms_.count(id))) captureDevices();
+    std::string pcm;
+    if (!id.empty()) {
+      const auto it = pcms_.find(id);
+      if (it == pcms_.end()) fail("the device " + id + " is not connected");
+      pcm = it->second;
+    } else {
+      pcm = pulse_ ? "pulse" : pcms_.empty() ? "default" : pcms_.begin()->second;
+    }
+    closeStream(captureStream_);
+    auto ctx = std::make_shared<CaptureContext>();
+    ctx->state = std::move(state);
+    ctx->xruns = &xruns_;
+    std::string error;
+    PaStream* stream = openStream(pcm, true, 1, paInt16, kCaptureRate, framesPerBuffer_, captureCallback, ctx,
+                                  &ctx->live, error);
+    if (!stream) fail("it refused to record 8-bit mono sound at 22050 Hz (" + error + ")");
+    capture_ = std::move(ctx);
+    captureStream_ = stream;
+  }
+
+  void closeCapture(const std::shared_ptr<CaptureState>& state) override {
+    if (capture_ && capture_->state == state) {
+      closeStream(captureStream_);
+      capture_.reset();
+    }
+  }
+
+  int64_t frameForTime(int64_t tNs) const override {
+    if (!output_) return std::llround(static_cast<double>(tNs) * rate_ / 1e9);
+    return std::llround(output_->clock.frameAt(tNs + lookAheadNs_));
+  }
+
+  uint64_t xruns() const override {
+    return xruns_.load(std::memory_order_relaxed) + (output_ ? output_->xruns.load(std::memory_order_relaxed) : 0);
+  }
+  uint32_t framesPerBuffer() const override { return framesPerBuffer_; }
+
+ private:
+  // The rate the output runs at: the sound server's own, so that it need not
+  // convert, or else what ALSA's default device prefers.
+  int32_t deviceRate() {
+    const DeviceSurvey survey = surveyDevices();
+    if (survey.pulseSinkRate > 0) return survey.pulseSinkRate;
+    for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i) {
+      const PaDeviceInfo* d = Pa_GetDeviceInfo(i);
+      const PaHostApiInfo* api = d ? Pa_GetHostApiInfo(d->hostApi) : nullptr;
+      if (api && api->type == paALSA && std::string(d->name) == "default" && d->defaultSampleRate > 0)
+        return static_cast<int32_t>(d->defaultSampleRate);
+    }
+    return 48000;
+  }
+
+  std::shared_ptr<PortAudioLibrary> lib_;
+  uint32_t framesPerBuffer_;
+  int32_t rate_ = 48000;
+  int64_t lookAheadNs_ = 0;
+  std::shared_ptr<OutputContext> output_;
+  PaStream* outputStream_ = nullptr;
+  std::shared_ptr<CaptureContext> capture_;
+  PaStream* captureStream_ = nullptr;
+  std::map<std::string, std::string> pcms_;  // device id -> ALSA PCM
+  bool pulse_ = false;
+  std::atomic<uint64_t> xruns_{0};  // capture's
+};
+
+}  // namespace
+
+std::shared_ptr<Backend> makePortAudioBackend(uint32_t framesPerBuffer) {
+  return std::make_shared<PortAudioBackend>(framesPerBuffer);
+}
+
+}  // namespace sound

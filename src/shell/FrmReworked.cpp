@@ -1,0 +1,158 @@
+#include "shell/FrmReworked.h"
+
+#include <QMainWindow>
+#include <QMenuBar>
+
+#include "engine/DXMoudule.h"
+#include "engine/Program.h"
+#include "shell/frmProperties.h"
+
+using namespace forms;
+
+FrmReworked::FrmReworked(Program& p) : Form(p.rt, "FrmReworked", WindowKind::MdiParent), p_(p) {}
+
+Form::Design FrmReworked::design() const {
+  Design d;
+  d.clientWidth = 15360;
+  d.clientHeight = 11520;
+  d.border = BorderStyle::Sizable;
+  d.backColor = QColor(0, 0, 0);
+  d.title = QStringLiteral("Thrummo.");
+  return d;
+}
+
+MenuItem* FrmReworked::addMenu(const QString& name, const QString& caption) {
+  QMenu* menu = menuBar()->addMenu(caption);
+  auto* item = new MenuItem(*this, menu, menu->menuAction(), name);
+  adopt(item);
+  return item;
+}
+
+MenuItem* FrmReworked::addItem(MenuItem* menu, const QString& name, const QString& caption,
+                               void (FrmReworked::*handler)()) {
+  QAction* action = menu->menu()->addAction(caption);
+  auto* item = new MenuItem(*this, menu->menu(), action, name);
+  adopt(item);
+  item->parentMenu = menu;
+  item->Click = [this, handler] { (this->*handler)(); };
+  return item;
+}
+
+void FrmReworked::build() {
+  File_ = addMenu("File", "File");
+  LoadSamples_ = addItem(File_, "LoadSamples", "Load Samples", &FrmReworked::LoadSamples_Click);
+  Properties_ = addItem(File_, "Properties", "Properties", &FrmReworked::Properties_Click);
+  KeySettings_ = addItem(File_, "KeySettings", "Key Associations", &FrmReworked::KeySettings_Click);
+  Exit_ = addItem(File_, "Exit", "Exit", &FrmReworked::Exit_Click);
+  Tools_ = addMenu("Tools", "Tools");
+  switch__ = addItem(Tools_, "switch", "Switch", &FrmReworked::switch_Click);
+  Modulate_ = addItem(Tools_, "Modulate", "Modulate", &FrmReworked::Modulate_Click);
+  KeyBoard_ = addItem(Tools_, "KeyBoard", "Key Board", &FrmReworked::KeyBoard_Click);
+  SamplePad_ = addItem(Tools_, "SamplePad", "Sample Pad", &FrmReworked::SamplePad_Click);
+  samplekeypad_ = addItem(Tools_, "samplekeypad", "Tap Pad", &FrmReworked::samplekeypad_Click);
+  SampleProperties_ =
+      addItem(Tools_, "SampleProperties", "Sample Properties", &FrmReworked::SampleProperties_Click);
+  FX_ = addItem(Tools_, "FX", "F X", &FrmReworked::FX_Click);
+  CrossFader_ = addItem(Tools_, "CrossFader", "Cross Fader", &FrmReworked::CrossFader_Click);
+  Record_ = addItem(Tools_, "Record", "Record", &FrmReworked::Record_Click);
+  HelpSelect_ = addMenu("HelpSelect", "Help");
+  Help_ = addItem(HelpSelect_, "Help", "Help", &FrmReworked::Help_Click);
+  About_ = addItem(HelpSelect_, "About", "About", &FrmReworked::About_Click);
+
+  picnav_ = make<PictureBox>(*this, client(), "picnav");
+  picnav_->Move(0, 0, 15360, 510);
+  picnav_->setBackColor(Qt::black);
+  picnav_->setAlignTop(true);
+  picnav_->setEnabled(false);
+
+  linCon_ = make<Line>(*this, picnav_->widget(), "linCon");
+  linCon_->setBorderColor(Qt::white);
+  linCon_->setBorderWidth(2);
+  linCon_->setPoints(0, 240, 0, 240);
+
+  struct B {
+    CommandButton** slot;
+    const char* name;
+    const char* caption;
+    void (FrmReworked::*handler)();
+  };
+  const B buttons[] = {
+      {&cmbSwitch_, "cmbSwitch", "Switch", &FrmReworked::switch_Click},
+      {&cmbKey_, "cmbKey", "Key Board", &FrmReworked::KeyBoard_Click},
+      {&cmbPad_, "cmbPad", "Sample Pad", &FrmReworked::SamplePad_Click},
+      {&cmbTap_, "cmbTap", "Tap Pad", &FrmReworked::samplekeypad_Click},
+      {&cmbProperties_, "cmbProperties", "Sample Properties", &FrmReworked::SampleProperties_Click},
+      {&cmbModulate_, "cmbModulate", "Modulate", &FrmReworked::Modulate_Click},
+      {&cmbFX_, "cmbFX", "FX", &FrmReworked::FX_Click},
+      {&cmbCross_, "cmbCross", "Cross Fader", &FrmReworked::CrossFader_Click},
+      {&cmbRecord_, "cmbRecord", "Record", &FrmReworked::Record_Click},
+  };
+  for (const B& b : buttons) {
+    auto* c = make<CommandButton>(*this, picnav_->widget(), b.name);
+    c->setCaption(b.caption);
+    c->setGraphical(true);
+    c->setBackColor(QColor(0xE0, 0xE0, 0xE0));
+    c->Move(0, 0, 975, 495);
+    auto handler = b.handler;
+    c->Click = [this, handler] { (this->*handler)(); };
+    *b.slot = c;
+  }
+}
+
+CommandButton& FrmReworked::toolButton(int k) {
+  CommandButton* order[] = {cmbSwitch_, cmbKey_, cmbPad_, cmbTap_, cmbProperties_,
+                            cmbModulate_, cmbFX_, cmbCross_, cmbRecord_};
+  if (k < 0 || k > 8) vb::raise(vb::errSubscript, "Thrummo", "Subscript out of range");
+  ensureLoaded();
+  return *order[k];
+}
+
+void FrmReworked::Form_Load() {
+  p_.engine().SetupDirectSound(*this);
+  // The Sample Dock opens here once the bank's windows exist; until then the
+  // main window shows itself.
+  mainWindow()->showMaximized();
+  const double screen = p_.rt.screenWidthTwips();
+  linCon_->setX2(screen);
+  const double left = screen / 2 - 5487.5;
+  for (int k = 0; k < 9; ++k) toolButton(k).setLeft(float(left + 1250 * k));
+}
+
+void FrmReworked::SetupSound() {
+  p_.engine().SetupDirectSound(*this);
+  p_.engine().SetupCapture();
+}
+
+void FrmReworked::Form_QueryUnload(int&, int) {
+  // Closing never asks and never refuses: release sound, then end at once.
+  p_.engine().ReleaseAll();
+  p_.rt.End();
+}
+
+void FrmReworked::Exit_Click() {
+  if (p_.rt.MsgBox("Are you sure you want to go?", vbYesNo, QStringLiteral("Leaving So Soon?")) != vbYes)
+    return;
+  p_.engine().ReleaseAll();
+  Unload();
+}
+
+void FrmReworked::Properties_Click() {
+  auto& f = p_.form<frmProperties>();
+  f.Show();
+  f.setVisible(true);
+}
+
+// Tool windows not yet part of the program open nothing.
+void FrmReworked::LoadSamples_Click() {}
+void FrmReworked::KeySettings_Click() {}
+void FrmReworked::switch_Click() {}
+void FrmReworked::Modulate_Click() {}
+void FrmReworked::KeyBoard_Click() {}
+void FrmReworked::SamplePad_Click() {}
+void FrmReworked::samplekeypad_Click() {}
+void FrmReworked::SampleProperties_Click() {}
+void FrmReworked::FX_Click() {}
+void FrmReworked::CrossFader_Click() {}
+void FrmReworked::Record_Click() {}
+void FrmReworked::Help_Click() {}
+void FrmReworked::About_Click() {}

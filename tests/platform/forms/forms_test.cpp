@@ -1,0 +1,292 @@
+// The window contract that every window relies on.
+#include <gtest/gtest.h>
+
+#include <QAbstractSlider>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QScrollBar>
+
+#include "platform/forms/Controls.h"
+#include "platform/forms/Conversions.h"
+#include "support/TestProgram.h"
+
+using namespace forms;
+using testing_support::TestProgram;
+
+namespace {
+
+// A small window with one of each control the contract covers.
+class frmTest : public Form {
+ public:
+  explicit frmTest(Program& p) : Form(p.rt, "frmTest") {}
+  ScrollBar& hscVol() { return ctl(hscVol_); }
+  ScrollBar& vscFade() { return ctl(vscFade_); }
+  CheckBox& chkLoop() { return ctl(chkLoop_); }
+  ComboBox& comSample() { return ctl(comSample_); }
+  CommandButton& cmdGo() { return ctl(cmdGo_); }
+  int loads = 0, changes = 0, fadeChanges = 0, clicks = 0, goClicks = 0, unloads = 0;
+  std::vector<int> keyDowns, keyPresses;
+  int memberThatSurvives = 0;
+  std::function<void()> onChange;
+  bool refuseClose = false;
+
+ protected:
+  Design design() const override { return {}; }
+  void build() override {
+    hscVol_ = make<ScrollBar>(*this, client(), "hscVol", ScrollBar::Horizontal);
+    hscVol_->setRange(-5, 0);
+    hscVol_->Change = [this] {
+      ++changes;
+      if (onChange) onChange();
+    };
+    vscFade_ = make<ScrollBar>(*this, client(), "vscFade", ScrollBar::Vertical);
+    vscFade_->setRange(0, -5);  // 0 at the top, -5 at the bottom
+    vscFade_->setSmallChange(1);
+    vscFade_->setLargeChange(2);
+    vscFade_->Change = [this] { ++fadeChanges; };
+    chkLoop_ = make<CheckBox>(*this, client(), "chkLoop");
+    chkLoop_->Click = [this] { ++clicks; };
+    comSample_ = make<ComboBox>(*this, client(), "comSample", ComboBox::DropdownCombo);
+    comSample_->AddItem("1");
+    comSample_->AddItem("2");
+    cmdGo_ = make<CommandButton>(*this, client(), "cmdGo");
+    cmdGo_->Click = [this] { ++goClicks; };
+  }
+  void Form_Load() override { ++loads; }
+  void Form_QueryUnload(int& cancel, int) override { cancel = refuseClose; }
+  void Form_Unload(int&) override { ++unloads; }
+  void Form_KeyDown(int& code, int) override { keyDowns.push_back(code); }
+  void Form_KeyPress(int& ascii) override { keyPresses.push_back(ascii); }
+
+ private:
+  ScrollBar *hscVol_ = nullptr, *vscFade_ = nullptr;
+  CheckBox* chkLoop_ = nullptr;
+  ComboBox* comSample_ = nullptr;
+  CommandButton* cmdGo_ = nullptr;
+};
+
+int errorNumber(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const vb::RuntimeError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+}  // namespace
+
+TEST(WindowContract, ReferringToAControlLoadsTheWindowOnce) {
+  TestProgram t;
+  auto& f = t.form<frmTest>();
+  EXPECT_FALSE(f.isLoaded());
+  EXPECT_EQ(f.loads, 0);  // creating the object does not load it
+  EXPECT_EQ(f.hscVol().Value(), 0);
+  EXPECT_TRUE(f.isLoaded());
+  EXPECT_EQ(f.loads, 1);
+  f.chkLoop();
+  EXPECT_EQ(f.loads, 1);
+  EXPECT_FALSE(f.Visible());  // loaded by a reference, not shown
+}
+
+TEST(WindowContract, SettingAValueRaisesItsEventNestedAndOnlyWhenItChanges) {
+  TestProgram t;
+  auto& f = t.form<frmTest>();
+  std::vector<int> seen;
+  f.onChange = [&] { seen.push_back(f.hscVol().Value()); };
+  f.hscVol().setValue(-3);
+  EXPECT_EQ(seen, std::vector<int>{-3});  // handler ran before setValue returned
+  f.hscVol().setValue(-3);
+  EXPECT_EQ(f.changes, 1);  // the same value again raises nothing
+  f.chkLoop().setValue(1);
+  f.chkLoop().setValue(1);
+  EXPECT_EQ(f.clicks, 1);
+}
+
+TEST(WindowContract, ANestedChangeFromInsideAHandlerEndsWhenTheValueSettles) {
+  TestProgram t;
+  auto& f = t.form<frmTest>();
+  // Like two bars that copy each other: the second copy finds the value unchanged.
+  f.onChange = [&] { f.vscFade().setValue(f.hscVol().Value()); };
+  f.vscFade().Change = [&] {
+    ++f.fadeChanges;
+    f.hscVol().setValue(f.vscFade().Value());
+  };
+  f.hscVol().setValue(-2);
+  EXPECT_EQ(f.changes, 1);
+  EXPECT_EQ(f.fadeChanges, 1);
+  EXPECT_EQ(f.vscFade().Value(), -2);
+}
+
+TEST(WindowContract, AnOutOfRangeValueIsRefusedWithError380AndKept) {
+  TestProgram t;
+  auto& f = t.form<frmTest>();
+  f.hscVol().setValue(-1);
+  struct Case {
+    ScrollBar* bar;
+    int value;
+  };
+  for (auto [bar, value] : {Case{&f.hscVol(), 1}, Case{&f.hscVol(), -6}, Case{&f.vscFade(), 1},
+                            Case{&f.vscFade(), -6}}) {
+    const int before = bar->Value();
+    EXPECT_EQ(errorNumber([&] { bar->setValue(value); }), 380) << value;
+    EXPECT_EQ(bar->Value(), before);
+  }
+  EXPECT_EQ(f.changes, 1);
+  EXPECT_EQ(errorNumber([&] { f.comSample().setListIndex(2); }), 380);
+  EXPECT_EQ(errorNumber([&] { f.chkLoop().setValue(3); }), 380);
+}
+
+TEST(WindowContract, UserActionsMoveABarBySmallAndLargeChangeTowardsMinOrMax) {
+  TestProgram t;
+  auto& f = t.form<frmTest>();
+  f.Show();
+  auto& bar = f.vscFade();  // Min 0 at the top, Max -5 at the bottom
+  struct Step {
+    ScrollBar::Action action;
+    int expected;
+  };
+  const Step steps[] = {{ScrollBar::ArrowDown, -1}, {ScrollBar::TrackDown, -3}, {ScrollBar::TrackDown, -5},
+                        {ScrollBar::ArrowDown, -5}, {ScrollBar::ArrowUp, -4},   {ScrollBar::TrackUp, -2}};
+  for (const Step& s : steps) {
+    bar.userAction(s.action);
+    EXPECT_EQ(bar.Value(), s.expected);
+  }
+  EXPECT_EQ(f.fadeChanges, 5);  // the arrow at the end moved nothing
+  // The bottom of the Qt bar is the Max end.
+  auto* qbar = static_cast<QScrollBar*>(bar.widget());
+  EXPECT_EQ(qbar->value(), qbar->minimum() + 2);
+}
+
+TEST(WindowContract, ADraggedThumbAppliesOnlyWhenReleased) {
+  TestProgram t;
+  auto& f = t.form<frmTest>();
+  f.Show();
+  auto* qbar = static_cast<QScrollBar*>(f.hscVol().widget());
+  qbar->setSliderDown(true);
+  qbar->setSliderPosition(-4);
+  qbar->setSliderPosition(-2);
+  EXPECT_EQ(f.changes, 0);
+  EXPECT_EQ(f.hscVol().Value(), 0);
+  qbar->setSliderDown(false);
+  EXPECT_EQ(f.changes, 1);
+  EXPECT_EQ(f.hscVol().Value(), -2);
+}
+
+TEST(WindowContract, ClosingDestroysTheControlsAndTheNextUseLoadsAgain) {
+  TestProgram t;
+  auto& f = t.form<frmTest>();
+  f.Show();
+  f.hscVol().setValue(-4);
+  f.memberThatSurvives = 7;
+  EXPECT_TRUE(f.userClose());
+  EXPECT_FALSE(f.isLoaded());
+  EXPECT_EQ(f.unloads, 1);
+  EXPECT_EQ(f.hscVol().Value(), 0);  // a new control, from its design
+  EXPECT_EQ(f.loads, 2);
+  EXPECT_EQ(f.memberThatSurvives, 7);
+  EXPECT_EQ(&t.form<frmTest>(), &f);  // still the one default instance
+  f.refuseClose = true;
+  EXPECT_FALSE(f.userClose());
+  EXPECT_TRUE(f.isLoaded());
+}
+
+TEST(WindowContract, ADisabledButtonTakesNoClick) {
+  TestProgram t;
+  auto& f = t.form<frmTest>();
+  f.Show();
+  f.cmdGo().click();
+  f.cmdGo().setEnabled(false);
+  f.cmdGo().click();
+  EXPECT_EQ(f.goClicks, 1);
+  f.cmdGo().setEnabled(true);
+  f.setEnabled(false);  // a disabled window's controls are out of reach too
+  f.cmdGo().click();
+  EXPECT_EQ(f.goClicks, 1);
+}
+
+TEST(WindowContract, AnUntrappedErrorIsReportedAndTheProgramGoesOn) {
+  TestProgram t;
+  auto& f = t.form<frmTest>();
+  f.Show();
+  f.cmdGo().Click = [&] { f.hscVol().setValue(9); };
+  f.cmdGo().click();
+  ASSERT_EQ(t.host.messages().size(), 1u);
+  EXPECT_EQ(t.host.messages()[0], "Run-time error '380':\n\nInvalid property value");
+  EXPECT_FALSE(t.ended());
+}
+
+TEST(WindowContract, EndStopsTheHandlerAndIsObserved) {
+  TestProgram t;
+  bool after = false;
+  t.run([&] {
+    t.p().rt.End();
+    after = true;
+  });
+  EXPECT_TRUE(t.ended());
+  EXPECT_FALSE(after);
+}
+
+TEST(WindowContract, KeyPreviewHandsKeysToTheWindowWithVirtualKeyCodes) {
+  TestProgram t;
+  auto& f = t.form<frmTest>();
+  f.KeyPreview = true;
+  f.Show();
+  QWidget* target = f.cmdGo().widget();
+  target->setFocus();
+  QApplication::setActiveWindow(f.window()->window());
+  struct Case {
+    int key;
+    Qt::KeyboardModifiers mods;
+    QString text;
+    int code;
+  };
+  const Case cases[] = {{Qt::Key_A, Qt::NoModifier, "a", 65},      {Qt::Key_Z, Qt::NoModifier, "z", 90},
+                        {Qt::Key_0, Qt::NoModifier, "0", 48},      {Qt::Key_9, Qt::NoModifier, "9", 57},
+                        {Qt::Key_0, Qt::KeypadModifier, "0", 96},  {Qt::Key_9, Qt::KeypadModifier, "9", 105},
+                        {Qt::Key_Comma, Qt::NoModifier, ",", 188}, {Qt::Key_Less, Qt::ShiftModifier, "<", 188}};
+  for (const Case& c : cases) {
+    QKeyEvent press(QEvent::KeyPress, c.key, c.mods, c.text);
+    QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : target, &press);
+  }
+  std::vector<int> codes;
+  for (const Case& c : cases) codes.push_back(c.code);
+  EXPECT_EQ(f.keyDowns, codes);
+  EXPECT_EQ(f.keyPresses.size(), std::size(cases));
+  EXPECT_EQ(f.keyPresses[0], 'a');
+}
+
+TEST(Conversions, RoundHalfToEvenAndOverflow) {
+  struct Case {
+    double in;
+    int out;
+  };
+  for (auto [in, out] : {Case{2.5, 2}, Case{3.5, 4}, Case{-2.5, -2}, Case{1102.5, 1102}, Case{1103.5, 1104},
+                         Case{0.49, 0}, Case{-0.51, -1}, Case{32767.4, 32767}})
+    EXPECT_EQ(vb::CInt(in), out) << in;
+  EXPECT_EQ(errorNumber([] { vb::CInt(32767.5); }), 6);  // rounds to 32768
+  EXPECT_EQ(errorNumber([] { vb::CLng(2147483648.0); }), 6);
+  EXPECT_EQ(errorNumber([] { vb::mulLong(65536, 65536); }), 6);
+  EXPECT_EQ(vb::CLng(vb::CDbl(" 44100 ")), 44100);
+  EXPECT_EQ(errorNumber([] { vb::CDbl("abc"); }), 13);
+  EXPECT_EQ(errorNumber([] { vb::CDbl(""); }), 13);
+}
+
+TEST(Dialogs, FilterPatternsComeFromTheFileNameAndMatchAnyCase) {
+  FileDialogRequest req{false, "*.Wav", "Wave Files (*.Wav)", {}};
+  const QStringList patterns = filterPatterns(req);
+  EXPECT_EQ(patterns, QStringList{"*.Wav"});
+  for (const char* name : {"kick.wav", "KICK.WAV", "Snare.Wav"}) EXPECT_TRUE(matchesPatterns(name, patterns)) << name;
+  for (const char* name : {"kick.mp3", "wav", "kick.wav.txt"}) EXPECT_FALSE(matchesPatterns(name, patterns)) << name;
+  FileDialogRequest piped{false, "", "Text|*.txt;*.log|All|*.*", {}};
+  EXPECT_EQ(filterPatterns(piped), (QStringList{"*.txt", "*.log", "*.*"}));
+}
+
+TEST(Dialogs, AMessageBoxWithoutTitleShowsTheApplicationTitle) {
+  TestProgram t;
+  t.host.answerMsgBox(vbNo);
+  EXPECT_EQ(t.p().rt.MsgBox("Go?", vbYesNo), vbNo);
+  EXPECT_EQ(t.host.last()->title, "Thrummo");
+  EXPECT_EQ(t.p().rt.MsgBox("Go?", vbYesNo | vbDefaultButton2, QString("T")), vbNo);  // its default button
+  EXPECT_EQ(t.host.last()->title, "T");
+}

@@ -1,0 +1,74 @@
+// Deadline-based timers on the virtual clock.
+#include <gtest/gtest.h>
+
+#include "platform/timers/Timers.h"
+
+using namespace timers;
+
+namespace {
+constexpr Nanos kMs = 1'000'000;
+
+struct Recorder : ICcrpTimerNotify {
+  VirtualClock& clock;
+  std::vector<Nanos> at;
+  std::function<void()> inTick;
+  explicit Recorder(VirtualClock& c) : clock(c) {}
+  void ICcrpTimerNotify_Timer(int32_t) override {
+    at.push_back(clock.now());
+    if (inTick) inTick();
+  }
+};
+}  // namespace
+
+TEST(PeriodicTimer, TicksFallDueAtStartPlusTheIntervalsHoweverLateTheyRun) {
+  VirtualClock clock;
+  ccrpTimer timer(clock);
+  Recorder r(clock);
+  timer.setNotify(&r);
+  timer.setInterval(125);
+  // Re-setting the same interval in every tick (as the sequencer does) and a
+  // handler that takes 40 ms add no drift.
+  r.inTick = [&] { timer.setInterval(125); };
+  timer.setEnabled(true);
+  clock.advanceMs(1000);
+  ASSERT_EQ(r.at.size(), 8u);
+  for (size_t i = 0; i < r.at.size(); ++i) EXPECT_EQ(r.at[i], Nanos(i + 1) * 125 * kMs);
+}
+
+TEST(PeriodicTimer, ANewIntervalGovernsTheTicksThatFollowAndDisablingEndsThem) {
+  VirtualClock clock;
+  ccrpTimer timer(clock);
+  Recorder r(clock);
+  timer.setNotify(&r);
+  timer.setInterval(100);
+  r.inTick = [&] {
+    if (r.at.size() == 2) timer.setInterval(150);
+    if (r.at.size() == 4) timer.setEnabled(false);
+  };
+  timer.setEnabled(true);
+  clock.advanceMs(2000);
+  EXPECT_EQ(r.at, (std::vector<Nanos>{100 * kMs, 200 * kMs, 350 * kMs, 500 * kMs}));
+  EXPECT_EQ(clock.armed(), 0u);
+}
+
+TEST(Countdown, OneTimerEventPerEnablingAfterTheDuration) {
+  VirtualClock clock;
+  ccrpCountdown cd(clock);
+  std::vector<Nanos> at;
+  cd.setDuration(2000);
+  cd.onTimer = [&] {
+    at.push_back(clock.now());
+    if (at.size() < 3) {
+      cd.setDuration(2000);
+      cd.setEnabled(true);
+    }
+  };
+  cd.setEnabled(true);
+  clock.advanceMs(10000);
+  EXPECT_EQ(at, (std::vector<Nanos>{2000 * kMs, 4000 * kMs, 6000 * kMs}));
+  cd.setEnabled(true);
+  clock.advanceMs(1000);
+  cd.setEnabled(false);  // disabled before it runs out: nothing follows
+  clock.advanceMs(5000);
+  EXPECT_EQ(at.size(), 3u);
+}

@@ -1,6 +1,8 @@
+# shellcheck shell=bash
 # Shared by scripts/test.sh and scripts/run.sh (sourced, not run).
 
 # The release build in build/: optimised, with debug info.
+# shellcheck disable=SC2034
 RELEASE_FLAGS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHRUMMO_SANITIZE= -DTHRUMMO_WITH_QT=ON)
 
 # configure DIR [cmake options...]: configures DIR with Ninja; a folder that

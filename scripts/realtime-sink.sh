@@ -6,6 +6,7 @@
 #   realtime-sink.sh start   start it (does nothing if it already runs)
 #   realtime-sink.sh stop    stop it and its silence streams
 #   realtime-sink.sh env     print the export lines that point clients at it
+#   realtime-sink.sh status  exit 0 if it runs and answers, 1 if not
 #   realtime-sink.sh check   play a tone into "out", record "out.monitor",
 #                            fail if the recording is silent (needs sox)
 #
@@ -16,9 +17,7 @@
 # daemon's runtime and state folders, its log and the pid files.
 set -euo pipefail
 
-DIR="${THRUMMO_SINK_DIR:-${TMPDIR:-/tmp}/thrummo-sink}"
-mkdir -p "$DIR"
-DIR="$(cd "$DIR" && pwd -P)"
+DIR="$(realpath -m "${THRUMMO_SINK_DIR:-${TMPDIR:-/tmp}/thrummo-sink}")"
 SOCKET="$DIR/native"
 RUNTIME="$DIR/runtime"
 STATE="$DIR/state"
@@ -49,7 +48,7 @@ pid_alive() {
   [[ "${stat##*) }" != Z* ]] || return 1
   [[ -z "$comm" || "$(cat "/proc/$pid/comm" 2>/dev/null)" == "$comm" ]]
 }
-read_pid() { [[ -s "$1" ]] && tr -dc '0-9' <"$1" || true; }
+read_pid() { if [[ -s "$1" ]]; then tr -dc '0-9' <"$1"; fi; }
 daemon_pid() { read_pid "$RUNTIME/pid"; }
 answers() { timeout 5 pactl info >/dev/null 2>&1; }
 
@@ -124,7 +123,7 @@ cmd_start() {
   fi
   cmd_stop_quiet
 
-  mkdir -p "$RUNTIME" "$STATE"
+  mkdir -p "$DIR" "$RUNTIME" "$STATE"
   chmod 700 "$DIR" "$RUNTIME" "$STATE"
   rm -f "$SOCKET" "$RUNTIME/pid" "$LOG"
   printf 'autospawn = no\n' >"$PULSE_CLIENTCONFIG"
@@ -138,11 +137,14 @@ set-default-source mic
 EOF
 
   # pulseaudio run as root only warns that it is not meant to ("unless
-  # --system is specified"); a per-user instance with --system=no works.
-  # Without a display and a session bus it starts no dbus-daemon either.
+  # --system is specified"); a per-user instance with --system=no works.  Its
+  # HOME is the state folder, so no user's configuration (nor a home owned by
+  # someone else, as under sudo) comes into play.  Without a display and a
+  # session bus it starts no dbus-daemon either.
   (
     cd "$DIR"
     exec env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR \
+      -u XDG_CONFIG_HOME HOME="$STATE" \
       pulseaudio --system=no -n -F "$DIR/sink.pa" --exit-idle-time=-1 \
       --daemonize=yes --use-pid-file=yes --log-target="file:$LOG" </dev/null
   ) || {
@@ -199,7 +201,7 @@ cmd_check() {
   rms="$(sox -t raw -r 48000 -c 2 -b 16 -e signed-integer "$tmp/rec.raw" -n stat 2>&1 |
     awk '/^RMS +amplitude/ {print $3}')"
   local bytes
-  bytes="$(stat -c %s "$tmp/rec.raw")"
+  bytes="$(stat -c %s "$tmp/rec.raw" 2>/dev/null || echo 0)"
   rm -rf "$tmp"
   say "recorded $bytes bytes from out.monitor, RMS amplitude ${rms:-none}"
   awk -v r="${rms:-0}" 'BEGIN { exit !(r > 0.1) }' || { say "the recording is silent"; return 1; }
@@ -213,9 +215,10 @@ case "${1:-}" in
     # Without a cookie path a client writes one into ~/.config/pulse.
     echo "export PULSE_COOKIE=$PULSE_COOKIE"
     ;;
+  status) pid_alive "$(daemon_pid)" pulseaudio && answers ;;
   check) cmd_check ;;
   *)
-    echo "usage: $0 start|stop|env|check" >&2
+    echo "usage: $0 start|stop|env|status|check" >&2
     exit 2
     ;;
 esac

@@ -55,13 +55,15 @@ FAILED=()       # what failed, for the closing summary
 SUMMARIES=()    # ctest's summary line of each run
 PASSED=0 FAILS=0 SKIPPED=0
 
-# build NAME DIR [cmake options...]
+# build NAME DIR [cmake options...]: configures and builds DIR; a failing
+# target does not stop the others, so that every error shows.  Its tests do
+# not run after a failure (they could be left from an earlier build).
 build() {
   local name=$1 dir=$2
   shift 2
   stage "$name: configure and build in $dir"
   if configure "$dir" -DTHRUMMO_BUILD_TESTS=ON "$@" &&
-    "${RUN_PREFIX[@]}" cmake --build "$dir" -j "$JOBS"; then
+    "${RUN_PREFIX[@]}" cmake --build "$dir" -j "$JOBS" -- -k 0; then
     return 0
   fi
   FAILED+=("$name build")
@@ -88,7 +90,7 @@ run_ctest() {
     FAILS=$((FAILS + failed))
     SKIPPED=$((SKIPPED + skipped + disabled))
     SUMMARIES+=("$name: $summary")
-  elif grep -q 'No tests were found' "$log"; then
+  elif ((rc == 0)); then
     SUMMARIES+=("$name: no tests")
   else
     SUMMARIES+=("$name: ctest ended without a summary (exit $rc)")

@@ -1,4 +1,20 @@
 #include "sequencer/RecordHit.h"
 
-// Until the Switch window is part of the program nothing records.
-void RecordHit(Program&, const int16_t&) {}
+#include "engine/DXMoudule.h"
+#include "engine/Program.h"
+#include "platform/forms/Conversions.h"
+#include "sequencer/frmSwitch.h"
+
+void RecordHit(Program& p, const int16_t& Index) {
+  // Asking a Switch window that was never opened creates its object, not the
+  // window, and finds it not recording.
+  frmSwitch& sw = p.form<frmSwitch>();
+  if (sw.Recording != -1) return;
+  if (sw.StartedRecording == 0) sw.StartPositionRecord();
+  sw.Instrument = Index;
+  DXMoudule& e = p.engine();
+  e.RecordStep = vb::CInt(sw.SeqTempVar);
+  const int bar = sw.hscPos().Value();
+  // A hit never switches a cell off.
+  if (e.SwitchGrid(Index, e.RecordStep, bar) == 0) sw.Switch_Click(e.RecordStep);
+}

@@ -5,6 +5,11 @@
 
 #include "engine/DXMoudule.h"
 #include "engine/Program.h"
+#include "recording/frmRecord.h"
+#include "samples/frmLoadSamples.h"
+#include "samples/frmSamplePlay.h"
+#include "samples/frmVar.h"
+#include "sequencer/frmSwitch.h"
 #include "shell/frmProperties.h"
 
 using namespace forms;
@@ -109,9 +114,9 @@ CommandButton& FrmReworked::toolButton(int k) {
 
 void FrmReworked::Form_Load() {
   p_.engine().SetupDirectSound(*this);
-  // The Sample Dock opens here once the bank's windows exist; until then the
-  // main window shows itself.
+  // The main window becomes visible, maximised, with the Sample Dock.
   mainWindow()->showMaximized();
+  p_.form<frmLoadSamples>().Show();
   const double screen = p_.rt.screenWidthTwips();
   linCon_->setX2(screen);
   const double left = screen / 2 - 5487.5;
@@ -142,17 +147,33 @@ void FrmReworked::Properties_Click() {
   f.setVisible(true);
 }
 
-// Tool windows not yet part of the program open nothing.
-void FrmReworked::LoadSamples_Click() {}
+void FrmReworked::LoadSamples_Click() {
+  auto& f = p_.form<frmLoadSamples>();
+  f.Show();
+  f.SetFocus();
+}
+// The tool windows still to come open nothing yet.
 void FrmReworked::KeySettings_Click() {}
-void FrmReworked::switch_Click() {}
+void FrmReworked::switch_Click() { p_.form<frmSwitch>().Show(); }
 void FrmReworked::Modulate_Click() {}
 void FrmReworked::KeyBoard_Click() {}
-void FrmReworked::SamplePad_Click() {}
+void FrmReworked::SamplePad_Click() {
+  auto& f = p_.form<frmSamplePlay>();
+  f.Show();
+  f.SetFocus();
+}
 void FrmReworked::samplekeypad_Click() {}
-void FrmReworked::SampleProperties_Click() {}
+void FrmReworked::SampleProperties_Click() {
+  auto& f = p_.form<frmVar>();
+  f.Show();
+  f.SetFocus();
+}
 void FrmReworked::FX_Click() {}
 void FrmReworked::CrossFader_Click() {}
-void FrmReworked::Record_Click() {}
+void FrmReworked::Record_Click() {
+  auto& f = p_.form<frmRecord>();
+  f.Show();
+  f.SetFocus();
+}
 void FrmReworked::Help_Click() {}
 void FrmReworked::About_Click() {}

@@ -3,6 +3,7 @@
 #include "engine/DXMoudule.h"
 #include "engine/Program.h"
 #include "platform/forms/Conversions.h"
+#include "recording/frmRecord.h"
 #include "shell/FrmReworked.h"
 
 using namespace forms;
@@ -61,7 +62,7 @@ void frmProperties::Form_Load() {
 void frmProperties::cmdOK_Click() {
   p_.engine().CaptureGuid = QString::fromStdString(CaptureEnum->GetGuid(cboCapture_->ListIndex() + 1));
   Hide();
-  // The Record window joins here once it is part of the program: enabling it
-  // loads it first.
+  // Enabling the Record window loads it first if it is not loaded.
+  p_.form<frmRecord>().setEnabled(true);
   p_.form<FrmReworked>().SetupSound();
 }

@@ -97,7 +97,8 @@ void Control::Move(double l, double t, double w, double h) {
   applyGeometry();
 }
 
-bool Control::Enabled() const { return widget_ && widget_->isEnabled() ? true : widget_ && !widget_->testAttribute(Qt::WA_Disabled); }
+// The control's own setting, whatever its window or container shows.
+bool Control::Enabled() const { return widget_ && !widget_->testAttribute(Qt::WA_ForceDisabled); }
 void Control::setEnabled(bool on) {
   if (widget_) widget_->setEnabled(on);
 }

@@ -207,7 +207,14 @@ bool Form::isActive() const { return sub_ && rt_.mdiArea && rt_.mdiArea->activeS
 
 void Form::Hide() {
   if (!loaded_) Load();
-  if (top_) top_->hide();
+  if (!top_) return;
+  top_->hide();
+  // Qt keeps a hidden child window active, and showing it again would then
+  // raise no Activate: hand the activation on to another window, or to none.
+  if (sub_ && rt_.mdiArea && rt_.mdiArea->activeSubWindow() == sub_) {
+    rt_.mdiArea->activateNextSubWindow();
+    if (rt_.mdiArea->activeSubWindow() == sub_) rt_.mdiArea->setActiveSubWindow(nullptr);
+  }
 }
 
 void Form::Unload() {

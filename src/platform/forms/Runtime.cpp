@@ -79,7 +79,7 @@ void Runtime::Randomize() {
   using namespace std::chrono;
   uint64_t a = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
   uint64_t b = duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
-  Randomize(a ^ (b << 17) ^ (b >> 13) ^ (++randomizeCount_ * 0xD1B54A32D192ED03ull));
+  Randomize(a ^ (b << 17) ^ (b >> 13) ^ ((randomizeCount_ + 1) * 0xD1B54A32D192ED03ull));
 }
 
 void Runtime::Randomize(uint64_t seed) {

@@ -18,8 +18,9 @@ class FrameClock {
   // Before the stream runs: frame 0 reaches the DAC at startNs.
   void reset(int32_t rate, uint32_t periodFrames, int64_t startNs);
 
-  // Audio thread: the block starting at output frame `frame` reaches the DAC at dacNs.
-  void tick(int64_t dacNs, int64_t frame);
+  // Audio thread: the block starting at output frame `frame` reaches the DAC at
+  // dacNs.  relock: the stream broke off (an underrun) and the line starts anew.
+  void tick(int64_t dacNs, int64_t frame, bool relock = false);
 
   // Any thread: the output frame at the DAC at time tNs (fractional).
   double frameAt(int64_t tNs) const;

@@ -283,6 +283,32 @@ void Mixer::apply(const Command& c) {
   publish(c.voice, v);
 }
 
+namespace {
+
+// The inner loop: count frames read wholly inside the sound, no edge in reach,
+// gains ramping by delta (Ramp) or steady.
+template <int Ch, bool Ramp>
+inline uint64_t interpolate(const float* __restrict x, uint64_t phase, uint64_t step, float* __restrict out,
+                            uint32_t count, float g0, float g1, float d0, float d1) {
+#pragma GCC unroll 4
+  for (uint32_t i = 0; i < count; ++i) {
+    const float* p = x + (static_cast<int64_t>(phase >> 32) - 1) * Ch;
+    const float t = static_cast<float>(static_cast<uint32_t>(phase)) * kFracScale;
+    const float y0 = hermite(p[0], p[Ch], p[2 * Ch], p[3 * Ch], t);
+    const float y1 = Ch == 2 ? hermite(p[1], p[Ch + 1], p[2 * Ch + 1], p[3 * Ch + 1], t) : y0;
+    out[2 * i] += y0 * g0;
+    out[2 * i + 1] += y1 * g1;
+    phase += step;
+    if constexpr (Ramp) {
+      g0 += d0;
+      g1 += d1;
+    }
+  }
+  return phase;
+}
+
+}  // namespace
+
 // Adds frames of one read head into out.  Returns true when a sound played
 // once has run past its end.
 template <int Ch>
@@ -290,12 +316,13 @@ bool Mixer::renderHead(const SampleData& d, Head& h, uint64_t step, bool looping
   const float* x = d.samples.data();
   const int64_t n = d.frames;
   const uint64_t length = static_cast<uint64_t>(n) << 32;
+  // Frames k with 1 <= k < n - 2 have all four neighbours inside the sound.
+  const uint64_t innerStart = uint64_t{1} << 32;
+  const uint64_t innerEnd = n > 2 ? static_cast<uint64_t>(n - 2) << 32 : 0;
   uint64_t phase = h.phase;
   float g0 = h.gain[0], g1 = h.gain[1];
-  const float d0 = h.delta[0], d1 = h.delta[1];
-  uint32_t ramp = h.ramp;
   bool ended = false;
-  for (uint32_t i = 0; i < frames; ++i) {
+  for (uint32_t i = 0; i < frames;) {
     if (phase >= length) {
       if (!looping) {
         ended = true;
@@ -303,24 +330,38 @@ bool Mixer::renderHead(const SampleData& d, Head& h, uint64_t step, bool looping
       }
       phase %= length;
     }
-    const int64_t k = static_cast<int64_t>(phase >> 32);
-    const float t = static_cast<float>(phase & 0xffffffffu) * kFracScale;
-    float y[Ch];
-    if (k >= 1 && k + 2 < n) {
-      const float* p = x + (k - 1) * Ch;
-      for (int c = 0; c < Ch; ++c) y[c] = hermite(p[c], p[Ch + c], p[2 * Ch + c], p[3 * Ch + c], t);
-    } else {
-      for (int c = 0; c < Ch; ++c)
-        y[c] = hermite(at<Ch>(x, n, k - 1, c, looping), at<Ch>(x, n, k, c, looping),
-                       at<Ch>(x, n, k + 1, c, looping), at<Ch>(x, n, k + 2, c, looping), t);
+    if (phase >= innerStart && phase < innerEnd) {
+      uint32_t run = static_cast<uint32_t>(std::min<uint64_t>(frames - i, (innerEnd - phase + step - 1) / step));
+      if (h.ramp) {
+        run = std::min(run, h.ramp);
+        phase = interpolate<Ch, true>(x, phase, step, out + 2 * i, run, g0, g1, h.delta[0], h.delta[1]);
+        g0 += h.delta[0] * static_cast<float>(run);
+        g1 += h.delta[1] * static_cast<float>(run);
+        if ((h.ramp -= run) == 0) {
+          g0 = h.target[0];
+          g1 = h.target[1];
+        }
+      } else {
+        phase = interpolate<Ch, false>(x, phase, step, out + 2 * i, run, g0, g1, 0.0f, 0.0f);
+      }
+      i += run;
+      continue;
     }
+    // Near an edge: neighbours wrap when looping and are silence otherwise.
+    const int64_t k = static_cast<int64_t>(phase >> 32);
+    const float t = static_cast<float>(static_cast<uint32_t>(phase)) * kFracScale;
+    float y[Ch];
+    for (int c = 0; c < Ch; ++c)
+      y[c] = hermite(at<Ch>(x, n, k - 1, c, looping), at<Ch>(x, n, k, c, looping), at<Ch>(x, n, k + 1, c, looping),
+                     at<Ch>(x, n, k + 2, c, looping), t);
     out[2 * i] += y[0] * g0;
     out[2 * i + 1] += y[Ch - 1] * g1;
     phase += step;
-    if (ramp) {
-      g0 += d0;
-      g1 += d1;
-      if (--ramp == 0) {
+    ++i;
+    if (h.ramp) {
+      g0 += h.delta[0];
+      g1 += h.delta[1];
+      if (--h.ramp == 0) {
         g0 = h.target[0];
         g1 = h.target[1];
       }
@@ -329,8 +370,7 @@ bool Mixer::renderHead(const SampleData& d, Head& h, uint64_t step, bool looping
   h.phase = phase;
   h.gain[0] = g0;
   h.gain[1] = g1;
-  h.ramp = ramp;
-  if (ramp == 0) h.delta[0] = h.delta[1] = 0.0f;
+  if (h.ramp == 0) h.delta[0] = h.delta[1] = 0.0f;
   return ended;
 }
 

@@ -105,13 +105,15 @@ int outputCallback(const void*, void* output, unsigned long frames, const PaStre
     std::fill(out, out + 2 * frames, 0.0f);
     return paContinue;
   }
-  if (flags & (paOutputUnderflow | paOutputOverflow)) ctx->xruns.fetch_add(1, std::memory_order_relaxed);
+  const bool xrun = (flags & (paOutputUnderflow | paOutputOverflow)) != 0;
+  if (xrun) ctx->xruns.fetch_add(1, std::memory_order_relaxed);
   // PortAudio's stream time runs on another clock; only its differences count.
   const int64_t now = steadyNs();
   const int64_t ahead = time && time->outputBufferDacTime > 0
                             ? static_cast<int64_t>((time->outputBufferDacTime - time->currentTime) * 1e9)
                             : ctx->latencyNs.load(std::memory_order_relaxed);
-  ctx->clock.tick(now + ahead, ctx->mixer->framesRendered());
+  // After an underrun the frames that follow reach the DAC later than the line says.
+  ctx->clock.tick(now + ahead, ctx->mixer->framesRendered(), xrun);
   ctx->mixer->render(out, static_cast<uint32_t>(frames));
   return paContinue;
 }
@@ -231,10 +233,13 @@ class PortAudioBackend final : public Backend {
     if (const PaStreamInfo* info = Pa_GetStreamInfo(stream); info && info->outputLatency > 0)
       ctx->latencyNs = static_cast<int64_t>(info->outputLatency * 1e9);
     // A stamp lands on its frame if its operation reaches the callback before
-    // that frame is rendered: the device's latency, up to two periods more when
-    // the server asks for blocks in pairs, one period of margin, and the
-    // user-interface thread's lateness.
-    lookAheadNs_ = ctx->latencyNs.load() + static_cast<int64_t>(3e9 * framesPerBuffer_ / rate_) + kLatenessAllowanceNs;
+    // that frame is rendered.  A sound server asks for blocks in pairs, so an
+    // operation may wait two periods for a callback, which then renders up to
+    // the device's latency plus two periods ahead of the DAC; add the
+    // user-interface thread's lateness and a margin of 5 ms.  At 48000 Hz with
+    // 256 frames and 21 ms latency that is 68 ms.
+    const double period = static_cast<double>(framesPerBuffer_) / rate_;
+    lookAheadNs_ = ctx->latencyNs.load() + static_cast<int64_t>(4e9 * period) + kLatenessAllowanceNs + 5'000'000;
     output_ = std::move(ctx);
     outputStream_ = stream;
   }

@@ -1,0 +1,321 @@
+// How exactly the Switch window's steps sound when they are due.
+//
+// Plays a pattern with a hit on every step at 150 BPM (100 ms steps) for 256
+// steps through the real step timer, the real mixer and a sound output that
+// runs in real time, once with the user-interface thread idle and once while
+// it is kept busy (20 ms of work at random moments).  It finds every hit's
+// onset frame in what was played and prints how far the onsets lie from the
+// ideal grid and how far the last one has drifted.
+//
+// Outputs:
+//   null  the null backend, rendered in real time by a thread of this program
+//         that stays 20 ms ahead of the clock, as a device would
+//   sink  the PortAudio backend into the PulseAudio server named by
+//         PULSE_SERVER, recorded from the default sink's monitor with parec
+//         (see scripts/realtime-sink.sh)
+//
+//   bench_timing [null|sink|all]   (default: null, and sink when PULSE_SERVER is set)
+//
+// The sink plays three times: "fresh" right after the output opened (its
+// frame clock still settling), then idle and busy.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <signal.h>
+#include <sndfile.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+#include "engine/DXMoudule.h"
+#include "engine/Program.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/sound/Backend.h"
+#include "platform/timers/Timers.h"
+#include "sequencer/frmSwitch.h"
+#include "shell/FrmReworked.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kSteps = 256;
+constexpr double kStepMs = 100.0;  // "150"
+constexpr float kThreshold = 0.25f;
+constexpr int kClickFrames = 480;
+
+int64_t steadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Runs the event loop for ms milliseconds.
+void runFor(double ms) {
+  QEventLoop loop;
+  QTimer::singleShot(int(ms), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+void writeClick(const QString& path, int rate) {
+  // A sharp start, then a short fall to silence.
+  std::vector<float> x(kClickFrames);
+  for (int i = 0; i < kClickFrames; ++i) x[size_t(i)] = 0.5f * float(kClickFrames - i) / kClickFrames;
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  SNDFILE* f = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
+  if (!f) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    std::exit(1);
+  }
+  sf_writef_float(f, x.data(), kClickFrames);
+  sf_close(f);
+}
+
+// Onset frames of the left channel of interleaved stereo: the first frame
+// above the threshold after at least 50 ms below it.
+std::vector<int64_t> findOnsets(const std::vector<float>& stereo, int rate) {
+  std::vector<int64_t> on;
+  const int64_t quiet = rate / 20;
+  int64_t lastLoud = -quiet - 1;
+  for (size_t i = 0; i < stereo.size() / 2; ++i) {
+    if (std::fabs(stereo[2 * i]) > kThreshold) {
+      if (int64_t(i) - lastLoud > quiet) on.push_back(int64_t(i));
+      lastLoud = int64_t(i);
+    }
+  }
+  return on;
+}
+
+// Splits onsets into runs separated by more than a second.
+std::vector<std::vector<int64_t>> runsOf(const std::vector<int64_t>& on, int rate) {
+  std::vector<std::vector<int64_t>> runs;
+  for (size_t i = 0; i < on.size(); ++i) {
+    if (i == 0 || on[i] - on[i - 1] > rate) runs.emplace_back();
+    runs.back().push_back(on[i]);
+  }
+  return runs;
+}
+
+void report(const char* output, const char* load, const std::vector<int64_t>& on, double rate, double nominalRate) {
+  std::printf("%-5s %-6s", output, load);
+  if (on.size() != size_t(kSteps)) {
+    std::printf("found %zu onsets, expected %d\n", on.size(), kSteps);
+    return;
+  }
+  // The grid of the ticks, anchored at the first tick's onset (step 1); step 0
+  // is Play's own, which sounds at once.
+  const double step = kStepMs * rate / 1000.0;
+  std::vector<double> dev;
+  std::string off;
+  int offCount = 0;
+  double sum = 0;
+  int64_t exact = 0;
+  for (int n = 1; n < kSteps; ++n) {
+    const double ideal = double(on[1]) + (n - 1) * step;
+    const double d = std::fabs(double(on[size_t(n)]) - ideal);
+    exact += d < 0.5;
+    dev.push_back(d * 1000.0 / rate);
+    sum += dev.back();
+    if (dev.back() > 0.1 && ++offCount <= 6) {
+      char item[64];
+      std::snprintf(item, sizeof item, " step %d %.3f ms", n, dev.back());
+      off += item;
+    }
+  }
+  std::sort(dev.begin(), dev.end());
+  const double p99 = dev[size_t(std::ceil(0.99 * double(dev.size()))) - 1];
+  const double drift = (double(on[kSteps - 1]) - double(on[1]) - (kSteps - 2) * step) * 1000.0 / rate;
+  const double nominalDrift =
+      (double(on[kSteps - 1]) - double(on[1]) - (kSteps - 2) * kStepMs * nominalRate / 1000.0) * 1000.0 / nominalRate;
+  const double playOffset = (double(on[1]) - step - double(on[0])) * 1000.0 / rate;
+  std::printf("mean %.4f ms  p99 %.4f ms  max %.4f ms  drift %+.4f ms (%+.4f ms at %.0f Hz)  on the frame %lld/%d"
+              "  Play's step %.2f ms ahead\n",
+              sum / double(dev.size()), p99, dev.back(), drift, nominalDrift, nominalRate, (long long)exact,
+              kSteps - 1, playOffset);
+  if (offCount > 0)
+    std::printf("      %d steps off the grid by more than 0.1 ms:%s%s\n", offCount, off.c_str(),
+                offCount > 6 ? " ..." : "");
+}
+
+// Keeps the user-interface thread busy: 20 ms of work at random moments.
+class Busy {
+ public:
+  void start() {
+    on_ = true;
+    schedule();
+  }
+  void stop() { on_ = false; }
+
+ private:
+  void schedule() {
+    if (!on_) return;
+    QTimer::singleShot(std::uniform_int_distribution<int>(10, 150)(rng_), [this] {
+      if (!on_) return;
+      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+      volatile double x = 1;
+      while (std::chrono::steady_clock::now() < end) x = x * 1.0000001 + 1e-9;
+      schedule();
+    });
+  }
+  bool on_ = false;
+  std::mt19937 rng_{12345};
+};
+
+struct Session {
+  std::shared_ptr<sound::Backend> backend;
+  forms::ScriptedDialogHost host;
+  std::unique_ptr<Program> program;
+  QTemporaryDir dir;
+
+  explicit Session(std::shared_ptr<sound::Backend> b) : backend(std::move(b)) {
+    program = std::make_unique<Program>(backend, &host);
+    program->rt.dispatch([&] { program->form<FrmReworked>().Load(); });
+    if (!host.messages().empty()) {
+      std::fprintf(stderr, "sound set-up failed: %s\n", qPrintable(host.messages().back()));
+      std::exit(1);
+    }
+    DXMoudule& e = program->engine();
+    const QString click = dir.filePath("click.wav");
+    writeClick(click, backend->outputRate());
+    e.SampleFiles = {click};
+    e.LastSample = 0;
+    program->rt.dispatch([&] { e.LoadSampleBuffers(); });
+    program->rt.dispatch([&] { program->form<FrmReworked>().switch_Click(); });
+    frmSwitch& sw = program->form<frmSwitch>();
+    sw.cmbBpm().userSelect(sw.cmbBpm().ListCount() - 1);  // "150"
+    for (int s = 0; s < 16; ++s) sw.switch_(s).click();
+  }
+
+  // Plays the 256 steps, idle or busy.
+  void play(bool busy) {
+    frmSwitch& sw = program->form<frmSwitch>();
+    Busy b;
+    if (busy) b.start();
+    runFor(500);
+    sw.chkPlay().click();
+    runFor(kSteps * kStepMs - kStepMs / 2);
+    sw.chkStop().click();
+    b.stop();
+    runFor(600);
+  }
+};
+
+// ---- the null backend, rendered in real time --------------------------------
+
+void benchNull() {
+  constexpr int rate = 48000;
+  constexpr int64_t lookAheadFrames = rate * 60 / 1000;  // where a stamp lands after its time
+  constexpr int64_t renderAheadFrames = rate * 20 / 1000;  // how far the "device" has rendered
+  auto backend = std::make_shared<sound::NullBackend>(rate);
+  const int64_t t0 = steadyNs();
+  backend->setLatencyFrames(lookAheadFrames - std::llround(double(t0) * rate / 1e9));
+
+  Session s(backend);
+  std::vector<float> out;
+  out.reserve(size_t(rate) * 2 * 80);
+  std::atomic<bool> stop{false};
+  std::thread device([&] {
+    std::vector<float> block;
+    block.reserve(512);
+    while (!stop.load()) {
+      const int64_t due = std::llround(double(steadyNs() - t0) * rate / 1e9) + renderAheadFrames;
+      while (backend->framesRendered() + 256 <= due) {
+        block.clear();
+        backend->render(256, block);
+        if (out.size() + block.size() <= out.capacity()) out.insert(out.end(), block.begin(), block.end());
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+  });
+  s.play(false);
+  s.play(true);
+  stop = true;
+  device.join();
+  const auto runs = runsOf(findOnsets(out, rate), rate);
+  if (runs.size() != 2) {
+    std::printf("null: found %zu runs of onsets, expected 2\n", runs.size());
+    return;
+  }
+  report("null", "idle", runs[0], rate, rate);
+  report("null", "busy", runs[1], rate, rate);
+}
+
+// ---- the real-time sink -----------------------------------------------------
+
+void benchSink() {
+  auto backend = sound::makePortAudioBackend(256);
+  Session s(backend);
+  const int rate = backend->outputRate();
+  QTemporaryDir dir;
+  const std::string file = dir.filePath("sink.raw").toStdString();
+  const std::string rateArg = "--rate=" + std::to_string(rate);
+  std::vector<std::string> args = {"parec", "-d", "@DEFAULT_MONITOR@", "--format=s16le", rateArg,
+                                   "--channels=2", "--raw", "--latency-msec=10", file};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t rec = 0;
+  if (posix_spawnp(&rec, "parec", nullptr, nullptr, argv.data(), environ) != 0) {
+    std::printf("sink: cannot start parec\n");
+    return;
+  }
+  runFor(1000);
+  // The rate of the device as the frame clock sees it against the steady clock.
+  const int64_t a = steadyNs();
+  const double fa = double(backend->frameForTime(a));
+  s.play(false);  // the output opened a moment ago: its frame clock is still settling
+  s.play(false);
+  s.play(true);
+  const int64_t b = steadyNs();
+  const double measured = (double(backend->frameForTime(b)) - fa) * 1e9 / double(b - a);
+  kill(rec, SIGINT);
+  waitpid(rec, nullptr, 0);
+
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<float> out(bytes.size() / 2);
+  for (size_t i = 0; i < out.size(); ++i) {
+    int16_t v;
+    std::memcpy(&v, &bytes[2 * i], 2);
+    out[i] = float(v) / 32768.0f;
+  }
+  std::printf("sink: %d Hz, %.2f s recorded, device rate by the frame clock %.3f Hz, xruns %llu\n", rate,
+              double(out.size() / 2) / rate, measured, (unsigned long long)backend->xruns());
+  const auto runs = runsOf(findOnsets(out, rate), rate);
+  if (runs.size() != 3) {
+    std::printf("sink: found %zu runs of onsets, expected 3\n", runs.size());
+    return;
+  }
+  report("sink", "fresh", runs[0], measured, rate);
+  report("sink", "idle", runs[1], measured, rate);
+  report("sink", "busy", runs[2], measured, rate);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const std::string mode = argc > 1 ? argv[1] : (qEnvironmentVariableIsSet("PULSE_SERVER") ? "all" : "null");
+  std::printf("%d steps at 150 BPM (%.0f ms); deviation of each tick's onset from the grid of the first tick,\n"
+              "drift of the last onset; busy = 20 ms of work on the user-interface thread at random moments\n",
+              kSteps, kStepMs);
+  if (mode == "null" || mode == "all") benchNull();
+  if (mode == "sink" || mode == "all") benchSink();
+  return 0;
+}

@@ -1,0 +1,183 @@
+#include "recording/frmRecord.h"
+
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+
+#include "engine/DXMoudule.h"
+#include "engine/Program.h"
+#include "platform/files/Files.h"
+#include "shell/frmProperties.h"
+
+using namespace forms;
+
+namespace {
+
+const QString kNoName = QStringLiteral("*.Wav");
+
+// What went wrong, in words a user can act on, without a closing full stop.
+QString reasonOf(const vb::RuntimeError& e) {
+  QString r = QString::fromStdString(e.source().empty() || e.source() == "Thrummo" ? e.description() : e.source());
+  while (r.endsWith('.')) r.chop(1);
+  return r;
+}
+
+// A red recording dot.
+QIcon recordIcon() {
+  QPixmap pm(16, 16);
+  pm.fill(Qt::transparent);
+  QPainter painter(&pm);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QColor(0x70, 0, 0));
+  painter.setBrush(QColor(0xE0, 0x10, 0x10));
+  painter.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+  return QIcon(pm);
+}
+
+}  // namespace
+
+frmRecord::frmRecord(Program& p) : Form(p.rt, "frmRecord"), p_(p), svFile_(p.rt) {}
+
+frmRecord::~frmRecord() {
+  if (tmrCountdown) tmrCountdown->setEnabled(false);
+  tmrCountdown.reset();
+}
+
+Form::Design frmRecord::design() const {
+  Design d;
+  d.clientWidth = 2520;
+  d.clientHeight = 1230;
+  d.backColor = Qt::black;
+  d.title = QStringLiteral("Record");
+  return d;
+}
+
+void frmRecord::build() {
+  window()->setWindowIcon(recordIcon());
+  cmdStart_ = make<CommandButton>(*this, client(), "cmdStart");
+  cmdStart_->setCaption("Start Recording");
+  cmdStart_->Move(120, 120, 2280, 435);
+  cmdStart_->Click = [this] { cmdStart_Click(); };
+  cmdEnd_ = make<CommandButton>(*this, client(), "cmdEnd");
+  cmdEnd_->setCaption("Stop Recording");
+  cmdEnd_->Move(120, 675, 2280, 435);
+  cmdEnd_->setEnabled(false);
+  cmdEnd_->Click = [this] { cmdEnd_Click(); };
+}
+
+void frmRecord::Form_Load() {
+  tmrCountdown = std::make_unique<timers::ccrpCountdown>();
+  tmrCountdown->onTimer = [this] { p_.rt.dispatch([this] { tmrCountdown_Timer(); }); };
+  tmrCountdown->setDuration(2000);
+  tmrCountdown->setEnabled(false);
+}
+
+void frmRecord::cmdStart_Click() {
+  DXMoudule& e = p_.engine();
+  if (e.CaptureGuid.isEmpty()) {
+    p_.form<frmProperties>().Show();
+    p_.rt.MsgBox("You need to first setup which device you plan to use to record.", vbInformation | vbOKOnly,
+                 QStringLiteral("Please select device first..."));
+    setEnabled(false);
+    return;
+  }
+  tmrCountdown->setEnabled(true);
+  cmdEnd_->setEnabled(true);
+  cmdStart_->setEnabled(false);
+  try {
+    source_ = e.DSCB;
+    e.StartCapture();
+  } catch (const vb::RuntimeError& err) {
+    recordingFailed(QStringLiteral("Sorry, the recording could not start"), err);
+  }
+}
+
+void frmRecord::tmrCountdown_Timer() {
+  tmrCountdown->setDuration(2000);
+  tmrCountdown->setEnabled(true);
+  try {
+    moveCapturedSound();
+  } catch (const vb::RuntimeError& err) {
+    recordingFailed(QStringLiteral("Sorry, the recording had to stop"), err);
+  }
+}
+
+void frmRecord::moveCapturedSound() {
+  DXMoudule& e = p_.engine();
+  if (!source_) return;
+  // The capture runs on without a restart; its stream hands over every byte
+  // since the last poll however late this poll comes, so nothing is lost at
+  // the joins.
+  e.CaptureData.clear();
+  source_->DrainStream(e.CaptureData);
+  if (!e.CaptureData.empty())
+    p_.files.Put(e.TempFileNo, QByteArray::fromRawData(reinterpret_cast<const char*>(e.CaptureData.data()),
+                                                       qsizetype(e.CaptureData.size())));
+  std::vector<uint8_t>().swap(e.CaptureData);
+  // Confirming the Properties dialog put a new, stopped capture buffer in
+  // place: the old one's last bytes are in now, and nothing more is recorded
+  // until Stop.
+  if (source_ != e.DSCB) source_.reset();
+}
+
+void frmRecord::cmdEnd_Click() {
+  DXMoudule& e = p_.engine();
+  tmrCountdown->setEnabled(false);
+  try {
+    if (source_) source_->Stop();
+    // What came in since the last poll.
+    moveCapturedSound();
+    p_.files.Close(e.TempFileNo);
+  } catch (const vb::RuntimeError& err) {
+    recordingFailed(QStringLiteral("Sorry, the recording had to stop"), err);
+    return;
+  }
+  source_.reset();
+  cmdStart_->setEnabled(true);
+  cmdEnd_->setEnabled(false);
+  SaveRecordingAs();
+}
+
+void frmRecord::SaveRecordingAs() {
+  svFile_.FileName = kNoName;
+  svFile_.Filter = QStringLiteral("Wave Files (*.Wav)");
+  svFile_.ShowSave();
+  const QString path = svFile_.FileName;
+  if (path == kNoName) {
+    p_.rt.MsgBox("You need to enter a vaild file name.", vbOKOnly);
+    return;
+  }
+  try {
+    if (files::exists(path)) files::Kill(path);
+    p_.engine().SaveRecording(path);
+  } catch (const vb::RuntimeError& err) {
+    p_.rt.MsgBox(QStringLiteral("Sorry, your recording could not be saved as %1: %2. The sound is kept in %3 "
+                                "until you start a new recording.")
+                     .arg(path, reasonOf(err), DXMoudule::TempFilePath()),
+                 vbExclamation | vbOKOnly, QStringLiteral("Recording not saved..."));
+  }
+}
+
+void frmRecord::recordingFailed(const QString& what, const vb::RuntimeError& err) {
+  DXMoudule& e = p_.engine();
+  tmrCountdown->setEnabled(false);
+  if (source_) {
+    try {
+      source_->Stop();
+    } catch (const vb::RuntimeError&) {
+    }
+  }
+  source_.reset();
+  if (p_.files.isOpen(e.TempFileNo)) {
+    try {
+      p_.files.Close(e.TempFileNo);
+    } catch (const vb::RuntimeError&) {
+    }
+  }
+  // A poll may run while the window is closed; its next Load shows idle.
+  if (isLoaded()) {
+    cmdStart_->setEnabled(true);
+    cmdEnd_->setEnabled(false);
+  }
+  p_.rt.MsgBox(what + ": " + reasonOf(err) + ".", vbExclamation | vbOKOnly, QStringLiteral("Recording stopped..."));
+}

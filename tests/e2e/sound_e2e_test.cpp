@@ -25,6 +25,17 @@
 
 extern char** environ;
 
+// Under LeakSanitizer: ALSA's plugins and PulseAudio's client library keep
+// what their initialisers allocate until exit, after they are unloaded; full
+// stacks (they have no frame pointers) let the suppression see that.
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:_dl_init\n"; }
+// Under ThreadSanitizer: races it reports inside those uninstrumented
+// libraries' own threads are none of ours.
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:libpulsecommon\nrace:libpulse.so\nrace:libasound\nrace:libportaudio\n";
+}
+
 namespace {
 
 using namespace std::chrono;

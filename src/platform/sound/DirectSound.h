@@ -86,9 +86,12 @@ class DirectSoundBuffer {
   void Play(int32_t flags);
   // Stops, keeping the position: the next Play resumes there.
   void Stop();
-  // Byte offset in the buffer's frames (block align 4); 0 rewinds.
+  // Byte offset in the buffer's frames (block align 4); 0 rewinds.  Outside
+  // the sound: error 5.
   void SetCurrentPosition(int32_t bytes);
   // 0 stopped, DSBSTATUS_PLAYING (1) playing once, 5 playing and looping.
+  // A sound played once to its end is stopped, and the next Play starts it
+  // from its beginning.
   int32_t GetStatus() const;
 
   int32_t GetVolume() const;
@@ -117,8 +120,11 @@ class DirectSound {
  public:
   ~DirectSound();
   void SetCooperativeLevel(intptr_t windowHandle, int32_t level);
-  // Decodes the file (PCM 8/16/24/32-bit, float, mono or stereo, any rate).
-  // A failure raises error 5 whose source names the path and the reason.
+  // Decodes the WAV file (PCM 8/16/24/32-bit, float, mu-law, A-law, ADPCM;
+  // mono or stereo; any rate).  The buffer keeps the file's own format; desc
+  // and format are accepted as given.  A failure raises error 53 (no such
+  // file), 7 (out of memory, or every voice taken) or 5, whose source reads
+  // `Cannot load "<path>": <reason>`.
   std::shared_ptr<DirectSoundBuffer> CreateSoundBufferFromFile(const std::string& path,
                                                                const DSBUFFERDESC& desc,
                                                                const WAVEFORMATEX& format);

@@ -229,7 +229,7 @@ class PortAudioBackend final : public Backend {
     std::string error;
     PaStream* stream = openStream("default", false, 2, paFloat32, rate_, framesPerBuffer_, outputCallback, ctx,
                                   &ctx->live, error);
-    if (!stream) fail("the default device refused (" + error + ")");
+    if (!stream) fail("no sound device could be opened (ALSA's \"default\" device: " + error + ")");
     if (const PaStreamInfo* info = Pa_GetStreamInfo(stream); info && info->outputLatency > 0)
       ctx->latencyNs = static_cast<int64_t>(info->outputLatency * 1e9);
     // A stamp lands on its frame if its operation reaches the callback before

@@ -38,9 +38,8 @@ void DXMoudule::setupFailed(const QString& reason) {
   p_.rt.MsgBox(
       "Unable to start DirectSound, this program requires Direct X 7. Check to see that your sound card is "
       "properly installed and that no other applications are curently using your sound card. If you don't "
-      "have Direct X 7 goto your desktop's sound settings and check that a sound device is connected and "
-      "switched on (" +
-          reason + ").",
+      "have Direct X 7 goto your desktop's sound settings.\n\n" +
+          reason,
       forms::vbExclamation | forms::vbOKOnly, QStringLiteral("Oh o, Somethings wrong!"));
   p_.rt.End();
 }

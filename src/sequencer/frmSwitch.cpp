@@ -19,6 +19,8 @@ constexpr int kLastBar = 255;
 
 // Each step's place in the row, in twips.
 constexpr double stepLeft(int i) { return 360 + 540 * i; }
+// The step before, 15 before 0.
+constexpr int stepBefore(int step) { return step == 0 ? kSteps - 1 : step - 1; }
 
 // Runs while it lives with the flag set, restoring it after.
 struct FlagScope {
@@ -285,7 +287,7 @@ void frmSwitch::chkStop_Click() {
   StartedRecording = kFalse;
   timer().setEnabled(false);
   pos(SeqTempVar).setBorderColor(kOff);
-  pos(SeqTempVar == 0 ? kSteps - 1 : SeqTempVar - 1).setBorderColor(kOff);
+  pos(stepBefore(SeqTempVar)).setBorderColor(kOff);
   SequencePosition = 0;
   {
     FlagScope quiet(settingTransport_);
@@ -318,7 +320,7 @@ void frmSwitch::tick() {
   // The marker is drawn before the advance: while a step sounds, the white
   // line stands below the step before it.
   pos(SequencePosition).setBorderColor(kMarker);
-  pos(SequencePosition == 0 ? kSteps - 1 : SequencePosition - 1).setBorderColor(kOff);
+  pos(stepBefore(SequencePosition)).setBorderColor(kOff);
 
   if (SequencePosition == kSteps - 1) {
     SequencePosition = 0;

@@ -175,11 +175,44 @@ class Busy {
   std::mt19937 rng_{12345};
 };
 
+// Times every tick on its way to the window: how late the user-interface
+// thread ran it (what eats into the output's look-ahead) and how long it took.
+struct TickProbe : timers::ICcrpTimerNotify {
+  frmSwitch* sw = nullptr;
+  std::vector<double> lateMs, workMs, barWorkMs;
+  void ICcrpTimerNotify_Timer(int32_t ms) override {
+    const int64_t start = steadyNs();
+    const int64_t due = sw->tmrNotify->dueTime();
+    sw->ICcrpTimerNotify_Timer(ms);
+    lateMs.push_back(double(start - due) / 1e6);
+    (sw->SequencePosition == 0 ? barWorkMs : workMs).push_back(double(steadyNs() - start) / 1e6);
+  }
+  std::string summary() {
+    auto mean = [](const std::vector<double>& v) {
+      double s = 0;
+      for (double x : v) s += x;
+      return v.empty() ? 0.0 : s / double(v.size());
+    };
+    auto max = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); };
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "      ticks ran late by mean %.2f ms, max %.2f ms; took mean %.3f ms, max %.3f ms, "
+                  "at a bar change max %.3f ms\n",
+                  mean(lateMs), max(lateMs), mean(workMs), max(workMs), max(barWorkMs));
+    lateMs.clear();
+    workMs.clear();
+    barWorkMs.clear();
+    return text;
+  }
+};
+
 struct Session {
   std::shared_ptr<sound::Backend> backend;
   forms::ScriptedDialogHost host;
   std::unique_ptr<Program> program;
   QTemporaryDir dir;
+  TickProbe probe;
+  std::vector<std::string> ticks;  // the probe's summary of each play
 
   explicit Session(std::shared_ptr<sound::Backend> b) : backend(std::move(b)) {
     program = std::make_unique<Program>(backend, &host);
@@ -198,6 +231,8 @@ struct Session {
     frmSwitch& sw = program->form<frmSwitch>();
     sw.cmbBpm().userSelect(sw.cmbBpm().ListCount() - 1);  // "150"
     for (int s = 0; s < 16; ++s) sw.switch_(s).click();
+    probe.sw = &sw;
+    sw.tmrNotify->setNotify(&probe);
   }
 
   // Plays the 256 steps, idle or busy.
@@ -211,6 +246,7 @@ struct Session {
     sw.chkStop().click();
     b.stop();
     runFor(600);
+    ticks.push_back(probe.summary());
   }
 };
 
@@ -251,7 +287,9 @@ void benchNull() {
     return;
   }
   report("null", "idle", runs[0], rate, rate);
+  std::fputs(s.ticks[0].c_str(), stdout);
   report("null", "busy", runs[1], rate, rate);
+  std::fputs(s.ticks[1].c_str(), stdout);
 }
 
 // ---- the real-time sink -----------------------------------------------------
@@ -300,9 +338,11 @@ void benchSink() {
     std::printf("sink: found %zu runs of onsets, expected 3\n", runs.size());
     return;
   }
-  report("sink", "fresh", runs[0], measured, rate);
-  report("sink", "idle", runs[1], measured, rate);
-  report("sink", "busy", runs[2], measured, rate);
+  const char* loads[] = {"fresh", "idle", "busy"};
+  for (size_t k = 0; k < 3; ++k) {
+    report("sink", loads[k], runs[k], measured, rate);
+    std::fputs(s.ticks[k].c_str(), stdout);
+  }
 }
 
 }  // namespace

@@ -272,6 +272,9 @@ void frmSwitch::chkplay_Click() {
   restartStepClock();
   timer().setInterval(stepInterval());
   chkPlay().setEnabled(false);
+  // Step 0 is stamped with the start of the step clock like every later step,
+  // so that the whole pattern keeps one grid.
+  sound::ScheduleScope due(timers::clock().now());
   playStep(0);
 }
 

@@ -44,12 +44,6 @@ void DXMoudule::setupFailed(const QString& reason) {
   p_.rt.End();
 }
 
-namespace {
-QString reasonOf(const vb::RuntimeError& e) {
-  return QString::fromStdString(e.source().empty() || e.source() == "Thrummo" ? e.description() : e.source());
-}
-}  // namespace
-
 void DXMoudule::SetupDirectSound(FrmReworked& frm) {
   try {
     DS = DX().DirectSoundCreate("");
@@ -62,7 +56,7 @@ void DXMoudule::SetupDirectSound(FrmReworked& frm) {
     SampleFormat.nBlockAlign = vb::CInt(16.0 / 8.0 * SampleFormat.nChannels);
     SampleFormat.lAvgBytesPerSec = vb::mulLong(SampleFormat.nBlockAlign, SampleFormat.lSamplesPerSec);
   } catch (const vb::RuntimeError& e) {
-    setupFailed(reasonOf(e));
+    setupFailed(QString::fromStdString(e.reason()));
   }
 }
 
@@ -81,7 +75,7 @@ void DXMoudule::SetupCapture() {
     CaptureDesc.fxFormat = CaptureFormat;
     DSCB = DSC->CreateCaptureBuffer(CaptureDesc);
   } catch (const vb::RuntimeError& e) {
-    setupFailed(reasonOf(e));
+    setupFailed(QString::fromStdString(e.reason()));
   }
 }
 

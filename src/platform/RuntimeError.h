@@ -34,6 +34,10 @@ class RuntimeError : public std::runtime_error {
   int number() const { return number_; }
   const std::string& source() const { return source_; }
   const std::string& description() const { return description_; }
+  // What a user reads: the source when it says what failed, else the description.
+  const std::string& reason() const {
+    return source_.empty() || source_ == "Thrummo" ? description_ : source_;
+  }
 
  private:
   int number_;

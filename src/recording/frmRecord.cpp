@@ -17,7 +17,7 @@ const QString kNoName = QStringLiteral("*.Wav");
 
 // What went wrong, in words a user can act on, without a closing full stop.
 QString reasonOf(const vb::RuntimeError& e) {
-  QString r = QString::fromStdString(e.source().empty() || e.source() == "Thrummo" ? e.description() : e.source());
+  QString r = QString::fromStdString(e.reason());
   while (r.endsWith('.')) r.chop(1);
   return r;
 }

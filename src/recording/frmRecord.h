@@ -40,11 +40,6 @@ class frmRecord : public forms::Form {
   void Form_Load() override;
 
  private:
-  template <class T>
-  T& ctl(T* c) {
-    ensureLoaded();
-    return *c;
-  }
   // Appends to tmp.tmp every byte captured since the last time.
   void moveCapturedSound();
   void SaveRecordingAs();

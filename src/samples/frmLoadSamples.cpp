@@ -1,7 +1,5 @@
 #include "samples/frmLoadSamples.h"
 
-#include <QMdiArea>
-#include <QMdiSubWindow>
 
 #include "engine/DXMoudule.h"
 #include "engine/Program.h"

@@ -11,18 +11,9 @@ class frmLoadSamples : public forms::Form {
  public:
   explicit frmLoadSamples(Program& p);
 
-  forms::CommandButton& cmbSelect(int i) {
-    ensureLoaded();
-    return cmbSelect_(i);
-  }
-  forms::Label& lblSample(int i) {
-    ensureLoaded();
-    return lblSample_(i);
-  }
-  forms::Frame& frm(int k) {
-    ensureLoaded();
-    return frm_(k);
-  }
+  forms::CommandButton& cmbSelect(int i) { return ctl(cmbSelect_, i); }
+  forms::Label& lblSample(int i) { return ctl(lblSample_, i); }
+  forms::Frame& frm(int k) { return ctl(frm_, k); }
   forms::ScrollBar& hscrollNumber() { return ctl(hscrollNumber_); }
   forms::ScrollBar& vscrollSample() { return ctl(vscrollSample_); }
   forms::Label& lblAmount() { return ctl(lblAmount_); }

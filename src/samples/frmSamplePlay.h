@@ -12,10 +12,7 @@ class frmSamplePlay : public forms::Form {
  public:
   explicit frmSamplePlay(Program& p);
 
-  forms::CommandButton& cmbSample(int i) {
-    ensureLoaded();
-    return cmbSample_(i);
-  }
+  forms::CommandButton& cmbSample(int i) { return ctl(cmbSample_, i); }
 
   // The trigger: plays sample Index from its beginning, modulated when its
   // modulation is on, looped when its Loop box in the Sample Properties window

@@ -18,12 +18,12 @@ class frmVar : public forms::Form {
 
   static constexpr int kRows = 16;
   // Every accessor loads the window first.
-  forms::Label& lblSampleNum(int i) { return row(lblSampleNum_, i); }
-  forms::CommandButton& cmbPause(int i) { return row(cmbPause_, i); }
-  forms::CheckBox& chkLoop(int i) { return row(chkLoop_, i); }
-  forms::ScrollBar& hscVol(int i) { return row(hscVol_, i); }
-  forms::ScrollBar& hscPan(int i) { return row(hscPan_, i); }
-  forms::ScrollBar& hscFre(int i) { return row(hscFre_, i); }
+  forms::Label& lblSampleNum(int i) { return ctl(lblSampleNum_, i); }
+  forms::CommandButton& cmbPause(int i) { return ctl(cmbPause_, i); }
+  forms::CheckBox& chkLoop(int i) { return ctl(chkLoop_, i); }
+  forms::ScrollBar& hscVol(int i) { return ctl(hscVol_, i); }
+  forms::ScrollBar& hscPan(int i) { return ctl(hscPan_, i); }
+  forms::ScrollBar& hscFre(int i) { return ctl(hscFre_, i); }
   forms::Label& lblSampleTitle() { return ctl(lblSampleTitle_); }
   forms::Label& lblPause() { return ctl(lblPause_); }
   forms::Label& lblloop() { return ctl(lblloop_); }
@@ -48,11 +48,6 @@ class frmVar : public forms::Form {
   void controlsDestroyed() override;
 
  private:
-  template <class T>
-  T& row(const forms::ControlArray<T>& a, int i) {
-    ensureLoaded();
-    return a(i);
-  }
   // The sample's buffer, or none when the sample has no buffer: a row left
   // enabled from an older, larger bank, or any row after a failed load.
   sound::DirectSoundBuffer* buffer(int i);

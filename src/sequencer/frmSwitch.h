@@ -56,18 +56,9 @@ class frmSwitch : public forms::Form, public timers::ICcrpTimerNotify {
   forms::Label& lblLoopLength() { return ctl(lblLoopLength_); }
   forms::CommandButton& cmbStartOver() { return ctl(cmbStartOver_); }
   forms::Label& lblonoff() { return ctl(lblonoff_); }
-  forms::CommandButton& switch_(int i) {
-    ensureLoaded();
-    return switch__(i);
-  }
-  forms::Line& pos(int i) {
-    ensureLoaded();
-    return pos_(i);
-  }
-  forms::Line& lineDeco(int i) {
-    ensureLoaded();
-    return lineDeco_(i);
-  }
+  forms::CommandButton& switch_(int i) { return ctl(switch__, i); }
+  forms::Line& pos(int i) { return ctl(pos_, i); }
+  forms::Line& lineDeco(int i) { return ctl(lineDeco_, i); }
   forms::ScrollBar& vscrollChan() { return ctl(vscrollChan_); }
   forms::Label& lblCurrentSample() { return ctl(lblCurrentSample_); }
 

@@ -106,6 +106,12 @@ class Form {
     ensureLoaded();
     return *control;
   }
+  // An element of a control array, after loading the window.
+  template <class Array>
+  auto& ctl(const Array& array, int index) {
+    ensureLoaded();
+    return array(index);
+  }
 
  protected:
   // Design of the window: size in twips of the client area, borders, boxes.

@@ -36,7 +36,8 @@ inline float at(const float* x, int64_t n, int64_t i, int c, bool looping) {
 
 Mixer::Mixer(uint32_t voices, size_t commandCapacity)
     : slots_(voices), voices_(voices), published_(std::make_unique<std::atomic<uint64_t>[]>(voices)),
-      commands_(commandCapacity), returned_(voices) {
+      commands_(commandCapacity), returned_(voices), blocked_(voices) {
+  pending_.reserve(commandCapacity);
   free_.reserve(voices);
   for (int i = static_cast<int>(voices) - 1; i >= 0; --i) free_.push_back(i);
   for (uint32_t i = 0; i < voices; ++i) published_[i].store(0, std::memory_order_relaxed);
@@ -49,6 +50,8 @@ Mixer::~Mixer() {
   Command c;
   while (commands_.pop(c))
     if (c.op == Op::Attach) delete c.data;
+  for (const Command& p : pending_)
+    if (p.op == Op::Attach) delete p.data;
   for (Voice& v : voices_) delete v.data;
   Returned r;
   while (returned_.pop(r)) delete r.data;
@@ -395,25 +398,42 @@ void Mixer::mix(float* out, uint32_t frames) {
   }
 }
 
+void Mixer::applyDue(int64_t at) {
+  // Order is kept per voice: a command waits while an earlier one for the same
+  // voice waits, so a step stamped for later never holds back a click on
+  // another sample.
+  std::fill(blocked_.begin(), blocked_.end(), uint8_t(0));
+  size_t kept = 0;
+  for (size_t i = 0; i < pending_.size(); ++i) {
+    const Command c = pending_[i];
+    if (!blocked_[c.voice] && (c.frame == kNow || c.frame <= at)) {
+      apply(c);
+    } else {
+      blocked_[c.voice] = 1;
+      pending_[kept++] = c;
+    }
+  }
+  pending_.resize(kept);
+}
+
 void Mixer::render(float* out, uint32_t frames) {
   std::fill(out, out + 2 * static_cast<size_t>(frames), 0.0f);
   const int64_t start = now_;
+  // Everything sent so far, as far as the waiting list has room.
+  while (pending_.size() < pending_.capacity()) {
+    const Command* c = commands_.front();
+    if (!c) break;
+    pending_.push_back(*c);
+    commands_.pop();
+  }
   uint32_t done = 0;
   for (;;) {
-    // Commands due here: at the block's start every unstamped or past one,
-    // inside the block the stamped ones of exactly this frame.  Order is kept:
-    // the first command that is not due holds back those behind it.
-    while (const Command* c = commands_.front()) {
-      const bool due = done == 0 ? (c->frame == kNow || c->frame <= start)
-                                 : (c->frame != kNow && c->frame == start + done);
-      if (!due) break;
-      apply(*c);
-      commands_.pop();
-    }
+    // Unstamped and past commands apply here; stamped ones at their frame.
+    applyDue(start + done);
     uint32_t next = frames;
-    if (const Command* c = commands_.front(); c && c->frame != kNow && c->frame > start + done &&
-                                                 c->frame < start + frames)
-      next = static_cast<uint32_t>(c->frame - start);
+    for (const Command& c : pending_)
+      if (c.frame != kNow && c.frame > start + done && c.frame < start + next)
+        next = static_cast<uint32_t>(c.frame - start);
     mix(out + 2 * static_cast<size_t>(done), next - done);
     done = next;
     if (done == frames) break;

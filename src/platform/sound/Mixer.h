@@ -2,8 +2,8 @@
 // interleaved stereo float on the audio thread.
 //
 // The user-interface thread changes voices only by commands sent through a
-// lock-free queue; the audio thread applies them in order, each at the start
-// of a block or, when stamped, at its own frame.  Sample data leaves the audio
+// lock-free queue; the audio thread applies them in order for each voice, each
+// at the start of a block or, when stamped, at its own frame.  Sample data leaves the audio
 // thread through a second queue and is freed on the user-interface thread.
 #pragma once
 
@@ -104,6 +104,7 @@ class Mixer {
   VoiceSlot& slot(int voice);
 
   void apply(const Command& c);
+  void applyDue(int64_t at);
   void startTail(Voice& v);
   void giveBack(uint32_t index, Voice& v);
   void publish(uint32_t index, const Voice& v);
@@ -119,6 +120,8 @@ class Mixer {
   std::unique_ptr<std::atomic<uint64_t>[]> published_;  // (seq << 2) | looping << 1 | playing
   SpscQueue<Command> commands_;
   SpscQueue<Returned> returned_;
+  std::vector<Command> pending_;          // audio thread: received, not yet due
+  std::vector<uint8_t> blocked_;          // audio thread: scratch of applyDue
   int32_t rate_ = 48000;
   uint32_t rampFrames_ = 240, fadeFrames_ = 96;
   int64_t now_ = 0;                       // audio thread: frames rendered

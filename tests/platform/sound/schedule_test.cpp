@@ -95,10 +95,28 @@ TEST(Schedule, OperationsKeepTheirOrderBehindAStampedOne) {
   buffer->SetVolume(-2000);  // unstamped, issued after: must not overtake the Play
   const std::vector<float> out = rig.render(1024);
   EXPECT_EQ(firstSound(out), 600u);
-  // The Play came first; the volume follows at the start of the next block.
-  EXPECT_FLOAT_EQ(L(out, 767), 0.5f);
-  EXPECT_LT(L(out, 800), 0.5f);
-  EXPECT_NEAR(L(out, 768 + 240), 0.05f, 1e-6f);
+  // The Play came first; the volume follows it on the same frame.
+  EXPECT_FLOAT_EQ(L(out, 600), 0.5f);
+  EXPECT_LT(L(out, 700), 0.5f);
+  EXPECT_NEAR(L(out, 600 + 240), 0.05f, 1e-6f);
+}
+
+// A step stamped for later holds back only its own sample: a click on
+// another sample sounds at the next block.
+TEST(Schedule, AStampedOperationDoesNotHoldBackAnotherBuffer) {
+  Rig rig;
+  auto step = rig.load(constant(4800, 1, 0.25f));
+  auto click = rig.load(constant(4800, 1, 0.5f));
+  {
+    sound::ScheduleScope at(nsOfFrame(3000));
+    step->Play(0);
+  }
+  click->Play(0);
+  const std::vector<float> out = rig.render(4096);
+  EXPECT_EQ(firstSound(out), 0u);
+  EXPECT_FLOAT_EQ(L(out, 10), 0.5f);
+  EXPECT_FLOAT_EQ(L(out, 2999), 0.5f);
+  EXPECT_FLOAT_EQ(L(out, 3000), 0.75f);  // the step joins on its own frame
 }
 
 TEST(Schedule, ScopesNestAndEndWithTheirBlock) {

@@ -1,6 +1,10 @@
 #include "shell/FrmReworked.h"
 
+#include <QApplication>
+#include <QIcon>
 #include <QMainWindow>
+#include <QPainter>
+#include <QPixmap>
 #include <QMenuBar>
 
 #include "engine/DXMoudule.h"
@@ -43,7 +47,21 @@ MenuItem* FrmReworked::addItem(MenuItem* menu, const QString& name, const QStrin
   return item;
 }
 
+namespace {
+// The program's icon: the sixteen pads on black.
+QIcon programIcon() {
+  QPixmap pix(32, 32);
+  pix.fill(Qt::black);
+  QPainter p(&pix);
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r) p.fillRect(2 + 8 * c, 2 + 8 * r, 6, 6, QColor(0xE0, 0xE0, 0xE0));
+  return QIcon(pix);
+}
+}  // namespace
+
 void FrmReworked::build() {
+  mainWindow()->setWindowIcon(programIcon());
+  QApplication::setWindowIcon(mainWindow()->windowIcon());
   File_ = addMenu("File", "File");
   LoadSamples_ = addItem(File_, "LoadSamples", "Load Samples", &FrmReworked::LoadSamples_Click);
   Properties_ = addItem(File_, "Properties", "Properties", &FrmReworked::Properties_Click);

@@ -65,6 +65,19 @@ class KeyRouter : public QObject {
   }
 };
 
+// The application's palette with every colour marked as set, so that nothing
+// of a parent's palette shows through.
+QPalette desktopPalette() {
+  QPalette p = QApplication::palette();
+  for (int g = 0; g < QPalette::NColorGroups; ++g)
+    for (int r = 0; r < QPalette::NColorRoles; ++r) {
+      const auto group = QPalette::ColorGroup(g);
+      const auto role = QPalette::ColorRole(r);
+      p.setColor(group, role, p.color(group, role));
+    }
+  return p;
+}
+
 class WindowFilter : public QObject {
  public:
   explicit WindowFilter(Form& f) : f_(f) {}
@@ -140,6 +153,9 @@ void Form::createWindow() {
     if (design_.controlBox && design_.minButton) flags |= Qt::WindowMinimizeButtonHint;
     if (design_.controlBox && design_.maxButton) flags |= Qt::WindowMaximizeButtonHint;
     sub_ = rt_.mdiArea->addSubWindow(client_, flags);
+    // The frame takes the desktop's colours, not the main window's black,
+    // so that a caption stays readable while the window is not active.
+    sub_->setPalette(desktopPalette());
     sub_->setAttribute(Qt::WA_DeleteOnClose, false);
     sub_->setOption(QMdiSubWindow::RubberBandResize, false);
     sub_->adjustSize();

@@ -17,7 +17,8 @@
 //   bench_timing [null|sink|all]   (default: null, and sink when PULSE_SERVER is set)
 //
 // The sink plays three times: "fresh" right after the output opened (its
-// frame clock still settling), then idle and busy.
+// frame clock still settling), then idle and busy.  Its grid is the device's
+// frames at the nominal rate: the step clock runs on the device's clock.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -117,7 +118,7 @@ void report(const char* output, const char* load, const std::vector<int64_t>& on
     return;
   }
   // The grid of the ticks, anchored at the first tick's onset (step 1); step 0
-  // is Play's own, which sounds at once.
+  // is Play's own.
   const double step = kStepMs * rate / 1000.0;
   std::vector<double> dev;
   std::string off;
@@ -340,7 +341,9 @@ void benchSink() {
   }
   const char* loads[] = {"fresh", "idle", "busy"};
   for (size_t k = 0; k < 3; ++k) {
-    report("sink", loads[k], runs[k], measured, rate);
+    // The grid is the device's own frames, as a sequencer inside the audio
+    // thread keeps it; in brackets the drift against the steady clock.
+    report("sink", loads[k], runs[k], rate, measured);
     std::fputs(s.ticks[k].c_str(), stdout);
   }
 }

@@ -16,6 +16,10 @@ class Backend;
 }
 
 class DXMoudule;
+class StepClock;
+namespace timers {
+class Clock;
+}
 
 class Program {
  public:
@@ -31,6 +35,8 @@ class Program {
 
   DXMoudule& engine() { return *engine_; }
   sound::Backend& backend() { return *backend_; }
+  // The step sequencer's clock: the sound device's own.
+  timers::Clock& stepClock();
   std::shared_ptr<sound::Backend> backendPtr() { return backend_; }
 
   // The window's default instance, created (not loaded) on first use.
@@ -61,6 +67,7 @@ class Program {
  private:
   std::shared_ptr<sound::Backend> backend_;
   std::unique_ptr<DXMoudule> engine_;
+  std::unique_ptr<StepClock> stepClock_;
   std::unordered_map<std::type_index, std::unique_ptr<forms::Form>> forms_;
   std::vector<std::type_index> order_;
 };

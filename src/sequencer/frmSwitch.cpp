@@ -170,7 +170,7 @@ void frmSwitch::controlsDestroyed() {
 
 void frmSwitch::Form_Load() {
   // The step timer: a new one at every Load, notifying this window, periodic.
-  tmrNotify = std::make_unique<timers::ccrpTimer>();
+  tmrNotify = std::make_unique<timers::ccrpTimer>(p_.stepClock());
   tmrNotify->setEnabled(true);
   tmrNotify->setNotify(this);
   tmrNotify->setInterval(100);
@@ -273,8 +273,8 @@ void frmSwitch::chkplay_Click() {
   timer().setInterval(stepInterval());
   chkPlay().setEnabled(false);
   // Step 0 is stamped with the start of the step clock like every later step,
-  // so that the whole pattern keeps one grid.
-  sound::ScheduleScope due(timers::clock().now());
+  // so that the whole pattern keeps one grid of output frames.
+  sound::ScheduleScope due(timer().lastDueTime(), sound::ScheduleScope::Device);
   playStep(0);
 }
 
@@ -346,7 +346,7 @@ void frmSwitch::tick() {
   if (playing) {
     // The step's sound starts when the step falls due, however late this
     // tick runs.
-    sound::ScheduleScope due(timer().dueTime());
+    sound::ScheduleScope due(timer().dueTime(), sound::ScheduleScope::Device);
     playStep(SequencePosition);
   }
 }

@@ -40,6 +40,16 @@ class Backend {
 
   // Output frame at which a command stamped with time t (ns) is applied.
   virtual int64_t frameForTime(int64_t tNs) const = 0;
+
+  // The device's own clock: output frames counted in nanoseconds at the
+  // nominal rate (frame f is at f * 1e9 / rate).  A grid of due times on it
+  // is a grid of exact frames, however the device's rate differs from the
+  // steady clock's.  Device time now at steady time t, and back.  The null
+  // backend has no clock of its own: its device time is the time it is given.
+  virtual int64_t deviceTimeAt(int64_t steadyNs) const { return steadyNs; }
+  virtual int64_t steadyTimeOf(int64_t deviceNs) const { return deviceNs; }
+  // Output frame at which a command stamped with device time d is applied.
+  virtual int64_t frameForDeviceTime(int64_t deviceNs) const { return frameForTime(deviceNs); }
   // Counted from the callback's status flags.
   virtual uint64_t xruns() const = 0;
   virtual uint32_t framesPerBuffer() const = 0;
@@ -96,14 +106,17 @@ std::shared_ptr<Backend> makePortAudioBackend(uint32_t framesPerBuffer = 256);
 // Without a scope an operation applies at the start of the next rendered block.
 class ScheduleScope {
  public:
-  explicit ScheduleScope(int64_t dueNs);
+  enum Clock { Steady, Device };  // the clock the due time is on
+  explicit ScheduleScope(int64_t dueNs, Clock clock = Steady);
   ~ScheduleScope();
   static bool active();
   static int64_t due();
+  static Clock clock();
 
  private:
   bool prevActive_;
   int64_t prevDue_;
+  Clock prevClock_;
 };
 
 }  // namespace sound

@@ -38,7 +38,9 @@ struct DirectSoundBuffer::Impl {
   Mixer& mixer() { return backend->mixer(); }
   // The frame an operation issued now applies at.
   int64_t due() const {
-    return ScheduleScope::active() ? backend->frameForTime(ScheduleScope::due()) : Mixer::kNow;
+    if (!ScheduleScope::active()) return Mixer::kNow;
+    return ScheduleScope::clock() == ScheduleScope::Device ? backend->frameForDeviceTime(ScheduleScope::due())
+                                                           : backend->frameForTime(ScheduleScope::due());
   }
   void sendGains() {
     // Pan attenuates the opposite side: right of centre turns the left down.

@@ -75,6 +75,11 @@ double FrameClock::frameAt(int64_t tNs) const {
   return static_cast<double>(l.f0) + (static_cast<double>(tNs) - l.t0) / l.frameNs;
 }
 
+double FrameClock::timeOf(double frame) const {
+  const Line l = line();
+  return l.t0 + (frame - static_cast<double>(l.f0)) * l.frameNs;
+}
+
 double FrameClock::frameNs() const { return line().frameNs; }
 
 }  // namespace sound

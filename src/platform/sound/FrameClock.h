@@ -24,6 +24,8 @@ class FrameClock {
 
   // Any thread: the output frame at the DAC at time tNs (fractional).
   double frameAt(int64_t tNs) const;
+  // Any thread: the steady-clock time at which output frame f is at the DAC.
+  double timeOf(double frame) const;
   // Any thread: the measured length of a frame in nanoseconds.
   double frameNs() const;
 

@@ -17,18 +17,23 @@ Backend::~Backend() = default;
 namespace {
 thread_local bool tScheduled = false;
 thread_local int64_t tDue = 0;
+thread_local ScheduleScope::Clock tClock = ScheduleScope::Steady;
 }  // namespace
 
-ScheduleScope::ScheduleScope(int64_t dueNs) : prevActive_(tScheduled), prevDue_(tDue) {
+ScheduleScope::ScheduleScope(int64_t dueNs, Clock clock)
+    : prevActive_(tScheduled), prevDue_(tDue), prevClock_(tClock) {
   tScheduled = true;
   tDue = dueNs;
+  tClock = clock;
 }
 ScheduleScope::~ScheduleScope() {
   tScheduled = prevActive_;
   tDue = prevDue_;
+  tClock = prevClock_;
 }
 bool ScheduleScope::active() { return tScheduled; }
 int64_t ScheduleScope::due() { return tDue; }
+ScheduleScope::Clock ScheduleScope::clock() { return tClock; }
 
 // ---------------------------------------------------------------------------
 

@@ -297,6 +297,22 @@ class PortAudioBackend final : public Backend {
     return std::llround(output_->clock.frameAt(tNs + lookAheadNs_));
   }
 
+  int64_t deviceTimeAt(int64_t steadyNs) const override {
+    if (!output_) return steadyNs;
+    return std::llround(output_->clock.frameAt(steadyNs) * 1e9 / rate_);
+  }
+
+  int64_t steadyTimeOf(int64_t deviceNs) const override {
+    if (!output_) return deviceNs;
+    return std::llround(output_->clock.timeOf(static_cast<double>(deviceNs) * rate_ / 1e9));
+  }
+
+  // Exact frames: the look-ahead is a whole number of them.
+  int64_t frameForDeviceTime(int64_t deviceNs) const override {
+    return std::llround(static_cast<double>(deviceNs) * rate_ / 1e9) +
+           std::llround(static_cast<double>(lookAheadNs_) * rate_ / 1e9);
+  }
+
   uint64_t xruns() const override {
     return xruns_.load(std::memory_order_relaxed) + (output_ ? output_->xruns.load(std::memory_order_relaxed) : 0);
   }

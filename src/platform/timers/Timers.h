@@ -109,6 +109,8 @@ class ccrpTimer : public TimerBase {
   bool Enabled() const { return enabled_; }
   void setEnabled(bool on);
   void setNotify(ICcrpTimerNotify* target) { notify_ = target; }
+  // The time the ticks count from: the enabling, then each tick's due time.
+  Nanos lastDueTime() const { return lastDue_; }
   ICcrpTimerNotify* Notify() const { return notify_; }
   // Also callable instead of a notify target.
   std::function<void(int32_t)> onTimer;

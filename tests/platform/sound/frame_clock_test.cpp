@@ -67,6 +67,19 @@ TEST(FrameClock, BeforeTheFirstCallbackItRunsAtTheNominalRate) {
   EXPECT_NEAR(clock.frameAt(1'500'000'000), 24000.0, 1e-6);
 }
 
+TEST(FrameClock, TheTimeOfAFrameIsTheInverseOfTheFrameAtATime) {
+  Device dev{1e9 / 48000 * (1 + 240e-6), 5'000'000'000, 200'000};
+  sound::FrameClock clock;
+  clock.reset(48000, 256, dev.start);
+  int64_t frame = 0;
+  run(clock, dev, frame, 48000 * 5 / 256);
+  for (int64_t f : {frame - 1000, frame, frame + 3264, frame + 48000})
+    EXPECT_NEAR(clock.frameAt(static_cast<int64_t>(clock.timeOf(static_cast<double>(f)))), double(f), 1e-3) << f;
+  // Within the look-ahead of a stamp it is the true time to within a frame.
+  for (int64_t f : {frame - 1000, frame, frame + 3264})
+    EXPECT_NEAR(clock.timeOf(static_cast<double>(f)), double(dev.trueTime(f)), 1e9 / 48000) << f;
+}
+
 TEST(DeviceId, IsAStableGuidTextPerKey) {
   const std::string a = sound::stableDeviceId("pulse:alsa_input.usb-Mic-00.mono-fallback");
   EXPECT_EQ(a, sound::stableDeviceId("pulse:alsa_input.usb-Mic-00.mono-fallback"));

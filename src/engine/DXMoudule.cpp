@@ -17,6 +17,16 @@ size_t SwitchGridCells::at(int channel, int step, int bar) {
 int16_t& SwitchGridCells::operator()(int channel, int step, int bar) { return cells_[at(channel, step, bar)]; }
 int16_t SwitchGridCells::operator()(int channel, int step, int bar) const { return cells_[at(channel, step, bar)]; }
 
+// ---- modulation depths ------------------------------------------------------
+
+size_t ModulationDepths::at(int quantity, int sample) {
+  if (quantity < 0 || quantity >= kQuantities || sample < 0 || sample >= kSamples)
+    vb::raise(vb::errSubscript, "Thrummo", "Subscript out of range");
+  return size_t(quantity) + size_t(kQuantities) * size_t(sample);
+}
+int32_t& ModulationDepths::operator()(int quantity, int sample) { return depths_[at(quantity, sample)]; }
+int32_t ModulationDepths::operator()(int quantity, int sample) const { return depths_[at(quantity, sample)]; }
+
 // ---- the engine module ------------------------------------------------------
 
 DXMoudule::DXMoudule(Program& p) : p_(p) {}

@@ -29,6 +29,20 @@ class SwitchGridCells {
   std::array<int16_t, kChannels * kSteps * kBars> cells_{};
 };
 
+// Modulation depths in percent, 0..100: 3 quantities (0 volume, 1 pan,
+// 2 frequency) by 16 sample slots, the quantity varying fastest.
+class ModulationDepths {
+ public:
+  static constexpr int kQuantities = 3, kSamples = 16;
+  // Indexes outside raise error 9.
+  int32_t& operator()(int quantity, int sample);
+  int32_t operator()(int quantity, int sample) const;
+
+ private:
+  static size_t at(int quantity, int sample);
+  std::array<int32_t, kQuantities * kSamples> depths_{};
+};
+
 class DXMoudule {
  public:
   explicit DXMoudule(Program& p);
@@ -54,9 +68,9 @@ class DXMoudule {
   std::array<int32_t, 16> SampleFreq{};
   int32_t CurFreq = 0;
   std::array<QString, 16> SampleKeys;
+  // Per sample slot: -1 varies the sample at each start, 0 does not.
   std::array<int16_t, 16> ModulateOn{};
-  // Depths in percent by quantity (0 volume, 1 pan, 2 frequency), then sample.
-  std::array<std::array<int32_t, 16>, 3> Modulation{};
+  ModulationDepths Modulation;
   int32_t KeyBoardFreq = 0;
 
   // ---- step grid and recording ----

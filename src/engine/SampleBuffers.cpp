@@ -57,7 +57,7 @@ void DXMoudule::ModulateSample(const int16_t& index) {
        sound::DSBFREQUENCY_MIN, sound::DSBFREQUENCY_MAX},
   };
   for (size_t k = 0; k < 3; ++k) {
-    const int32_t d = Modulation[k][size_t(index)];
+    const int32_t d = Modulation(int(k), index);
     if (d == 0) continue;  // draws nothing, leaves the quantity alone
     const Quantity& q = kQuantities[k];
     // Reseed, then draw the step size and its sign: a draw below one half

@@ -163,7 +163,7 @@ TEST(ModulateSample, ScriptedDrawsGiveTheExactStep) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     e.Modulation = {};
-    e.Modulation[size_t(c.quantity)][0] = c.depth;
+    e.Modulation(c.quantity, 0) = c.depth;
     b.SetVolume(-700);
     b.SetPan(1234);
     b.SetFrequency(30000);
@@ -206,8 +206,8 @@ TEST(ModulateSample, OnlyTheBlocksWithADepthDrawAndReseed) {
   auto& b = e.DSBuffer(0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (int k = 0; k < 3; ++k) e.Modulation[size_t(k)][3] = c.depths[size_t(k)];  // another sample's depths
-    for (int k = 0; k < 3; ++k) e.Modulation[size_t(k)][0] = c.depths[size_t(k)];
+    for (int k = 0; k < 3; ++k) e.Modulation(k, 3) = c.depths[size_t(k)];  // another sample's depths
+    for (int k = 0; k < 3; ++k) e.Modulation(k, 0) = c.depths[size_t(k)];
     b.SetVolume(-300);
     b.SetPan(-200);
     b.SetFrequency(22050);
@@ -233,7 +233,7 @@ TEST(ModulateSample, StaysWithinItsBoundsOverManyDraws) {
   auto& b = e.DSBuffer(0);
   for (int32_t d : {1, 37, 100}) {
     SCOPED_TRACE(d);
-    for (size_t k = 0; k < 3; ++k) e.Modulation[k][0] = d;
+    for (size_t k = 0; k < 3; ++k) e.Modulation(int(k), 0) = d;
     const int32_t maxFreqStep = int32_t(std::ceil(499.5 * d));
     std::set<int32_t> pans, freqs;
     int down = 0;
@@ -295,7 +295,7 @@ TEST(ModulateSample, ErrorsAriseWhereTheBlockFirstNeedsTheBuffer) {
     auto& e = t.engine();
     if (c.emptyEntry) e.DSBuffers[1].reset();
     for (size_t k = 0; k < 3; ++k)
-      for (size_t i = 0; i < 16; ++i) e.Modulation[k][i] = c.depths[k];
+      for (size_t i = 0; i < 16; ++i) e.Modulation(int(k), int(i)) = c.depths[k];
     Draws draws{{0.5f, 0.1f}};
     draws.install(t);
     const Reseeds seeds(t.p().rt);

@@ -129,7 +129,7 @@ TEST(SamplePad, HitsThatReachNoBufferPlayNothingAndShowNothing) {
   };
   auto modulationOverflowing = [](TestProgram& t) {
     t.engine().ModulateOn[0] = -1;
-    t.engine().Modulation[0][0] = std::numeric_limits<int32_t>::max();
+    t.engine().Modulation(0, 0) = std::numeric_limits<int32_t>::max();
     hit(t, 0);
   };
   const Case cases[] = {
@@ -215,7 +215,7 @@ TEST(SamplePad, ModulationMovesWhatAHitSoundsLike) {
     loadBank(t, {writeSample(t, "level.wav", level(0.5f, kFrames))});
     t.form<frmVar>().Load();  // loaded first, so that its Load does not round the modulated frequency
     t.engine().ModulateOn[0] = -1;
-    t.engine().Modulation[size_t(c.quantity)][0] = c.depth;
+    t.engine().Modulation(c.quantity, 0) = c.depth;
     size_t next = 0;
     t.p().rt.rndOverride = [&] { return c.draws.at(next++); };
     hit(t, 0);

@@ -5,6 +5,7 @@
 #include "engine/DXMoudule.h"
 #include "engine/Program.h"
 #include "platform/forms/Conversions.h"
+#include "tools/frmCrossFade.h"
 
 using namespace forms;
 
@@ -159,9 +160,22 @@ void frmVar::hscVol_Change(int Index) {
   updateCrossFader(Index);
 }
 
-void frmVar::updateCrossFader(int) {
-  // The Cross Fader joins here: each of its two faders whose sample combo
-  // shows sample Index + 1 takes this bar's value.
+void frmVar::updateCrossFader(int Index) {
+  // Each of the Cross Fader's two faders whose combo names this sample takes
+  // the bar's step.  Referring to the Cross Fader loads it when it is not
+  // loaded; it then stays hidden.  A changed fader runs its own handler,
+  // which writes the same step back here and so raises nothing more.
+  frmCrossFade& fader = p_.form<frmCrossFade>();
+  for (int k = 0; k < 2; ++k) {
+    double named;
+    try {
+      named = vb::CDbl(fader.comSample(k).Text());
+    } catch (const vb::RuntimeError&) {
+      continue;  // a text that is not a number names no sample
+    }
+    // The unrounded number: "1.4" names no row, "01" and "1.0" name the first.
+    if (named - 1 == Index) fader.vscVol(k).setValue(hscVol(Index).Value());
+  }
 }
 
 void frmVar::cmbPause_Click(int Index) {

@@ -15,6 +15,9 @@
 #include "samples/frmVar.h"
 #include "sequencer/frmSwitch.h"
 #include "shell/frmProperties.h"
+#include "tools/frmCrossFade.h"
+#include "tools/frmFX.h"
+#include "tools/frmModulate.h"
 
 using namespace forms;
 
@@ -173,7 +176,11 @@ void FrmReworked::LoadSamples_Click() {
 // The tool windows still to come open nothing yet.
 void FrmReworked::KeySettings_Click() {}
 void FrmReworked::switch_Click() { p_.form<frmSwitch>().Show(); }
-void FrmReworked::Modulate_Click() {}
+void FrmReworked::Modulate_Click() {
+  auto& f = p_.form<frmModulate>();
+  f.Show();
+  f.setVisible(true);
+}
 void FrmReworked::KeyBoard_Click() {}
 void FrmReworked::SamplePad_Click() {
   auto& f = p_.form<frmSamplePlay>();
@@ -186,8 +193,16 @@ void FrmReworked::SampleProperties_Click() {
   f.Show();
   f.SetFocus();
 }
-void FrmReworked::FX_Click() {}
-void FrmReworked::CrossFader_Click() {}
+void FrmReworked::FX_Click() {
+  auto& f = p_.form<frmFX>();
+  f.Show();
+  f.SetFocus();
+}
+void FrmReworked::CrossFader_Click() {
+  auto& f = p_.form<frmCrossFade>();
+  f.Show();
+  f.SetFocus();
+}
 void FrmReworked::Record_Click() {
   auto& f = p_.form<frmRecord>();
   f.Show();

@@ -96,86 +96,119 @@ TEST(CrossFader, FadersSwapAndCouplingSetTheTwoSamplesVolumes) {
     const char* what;
     int bank;
     std::function<void(TestProgram&, frmCrossFade&)> act;
-    int left, right;                // the faders afterwards
-    std::vector<int32_t> volumes;   // each sample's buffer volume afterwards
+    int left, right;               // the faders afterwards
+    std::vector<int32_t> volumes;  // each sample's buffer volume afterwards
   };
   auto oneTwoCoupled = [](TestProgram&, frmCrossFade& w) {
     pick(w.comSample(1), 2);
     couple(w);
   };
   const Case cases[] = {
-      {"both combos \"1\", coupled: the other fader follows, no opposite step", 2,
+      {"both combos \"1\", coupled: the other fader follows, no opposite step",
+       2,
        [](TestProgram&, frmCrossFade& w) {
          couple(w);
          stepDown(w.vscVol(0), 2);
        },
-       -2, -2, {-1000, 0}},
-      {"\"1\" and \"2\" coupled, left one step down", 2,
+       -2,
+       -2,
+       {-1000, 0}},
+      {"\"1\" and \"2\" coupled, left one step down",
+       2,
        [&](TestProgram& t, frmCrossFade& w) {
          oneTwoCoupled(t, w);
          stepDown(w.vscVol(0));
        },
-       -1, -4, {-500, -2000}},
-      {"the same, then the swap", 2,
+       -1,
+       -4,
+       {-500, -2000}},
+      {"the same, then the swap",
+       2,
        [&](TestProgram& t, frmCrossFade& w) {
          oneTwoCoupled(t, w);
          stepDown(w.vscVol(0));
          w.cmbFlick().click();
        },
-       -4, -1, {-2000, -500}},
-      {"coupled, the right thumb dragged to -3 and released", 2,
+       -4,
+       -1,
+       {-2000, -500}},
+      {"coupled, the right thumb dragged to -3 and released",
+       2,
        [&](TestProgram& t, frmCrossFade& w) {
          oneTwoCoupled(t, w);
          w.vscVol(1).userDrag(-3);
        },
-       -2, -3, {-1000, -1500}},
-      {"coupled, a click on the track below the left thumb", 2,
+       -2,
+       -3,
+       {-1000, -1500}},
+      {"coupled, a click on the track below the left thumb",
+       2,
        [&](TestProgram& t, frmCrossFade& w) {
          oneTwoCoupled(t, w);
          w.vscVol(0).userAction(ScrollBar::TrackDown);
        },
-       -1, -4, {-500, -2000}},
-      {"coupling off: each fader sets its own sample", 2,
+       -1,
+       -4,
+       {-500, -2000}},
+      {"coupling off: each fader sets its own sample",
+       2,
        [](TestProgram&, frmCrossFade& w) {
          pick(w.comSample(1), 2);
          stepDown(w.vscVol(0));
          stepDown(w.vscVol(1), 3);
        },
-       -1, -3, {-500, -1500}},
-      {"coupling off, then the swap", 2,
+       -1,
+       -3,
+       {-500, -1500}},
+      {"coupling off, then the swap",
+       2,
        [](TestProgram&, frmCrossFade& w) {
          pick(w.comSample(1), 2);
          stepDown(w.vscVol(0));
          stepDown(w.vscVol(1), 3);
          w.cmbFlick().click();
        },
-       -3, -1, {-1500, -500}},
-      {"coupled, picking \"2\" on the right pulls the left fader to -5", 3,
+       -3,
+       -1,
+       {-1500, -500}},
+      {"coupled, picking \"2\" on the right pulls the left fader to -5",
+       3,
        [](TestProgram&, frmCrossFade& w) {
          pick(w.comSample(1), 3);
          couple(w);
          stepDown(w.vscVol(0));  // left -1, right -4
          pick(w.comSample(1), 2);
        },
-       -5, 0, {-2500, 0, -2000}},
-      {"coupled, sample 2's volume bar moved to -3", 2,
+       -5,
+       0,
+       {-2500, 0, -2000}},
+      {"coupled, sample 2's volume bar moved to -3",
+       2,
        [&](TestProgram& t, frmCrossFade& w) {
          oneTwoCoupled(t, w);
          props(t).hscVol(1).userDrag(-3);
        },
-       -2, -3, {-1000, -1500}},
-      {"coupled, sample 2's volume bar moved by its arrow", 2,
+       -2,
+       -3,
+       {-1000, -1500}},
+      {"coupled, sample 2's volume bar moved by its arrow",
+       2,
        [&](TestProgram& t, frmCrossFade& w) {
          oneTwoCoupled(t, w);
          props(t).hscVol(1).userAction(ScrollBar::ArrowUp);
        },
-       -4, -1, {-2000, -500}},
-      {"picking a sample shows its step without changing a volume", 3,
+       -4,
+       -1,
+       {-2000, -500}},
+      {"picking a sample shows its step without changing a volume",
+       3,
        [](TestProgram& t, frmCrossFade& w) {
          props(t).hscVol(2).userDrag(-4);  // no fader shows sample 3
          pick(w.comSample(0), 3);
        },
-       -4, 0, {0, 0, -2000}},
+       -4,
+       0,
+       {0, 0, -2000}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

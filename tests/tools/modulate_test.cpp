@@ -2,6 +2,9 @@
 // does with them at each start of a sample.
 #include <gtest/gtest.h>
 
+#include <QPalette>
+#include <QWidget>
+
 #include <cmath>
 #include <functional>
 
@@ -83,6 +86,12 @@ TEST(Modulate, LoadsWithItsRowsAndTheFirstSampleShown) {
   EXPECT_EQ(w.chkModulate().Caption(), "Modulate");
   EXPECT_GT(w.chkModulate().Left(), w.cmbSamples().Left() + w.cmbSamples().Width() - 1);
   EXPECT_EQ(w.chkModulate().ForeColor(), QColor(Qt::white));
+  // White caption on black, and a box that stays visible: white with a dark tick.
+  const QPalette box = w.chkModulate().widget()->palette();
+  EXPECT_EQ(box.color(QPalette::WindowText), QColor(Qt::white));
+  EXPECT_EQ(box.color(QPalette::Window), QColor(Qt::black));
+  EXPECT_EQ(box.color(QPalette::Base), QColor(Qt::white));
+  EXPECT_NE(box.color(QPalette::Text), QColor(Qt::white));
   struct Row {
     Label& name;
     const char* caption;

@@ -233,9 +233,18 @@ void CheckBox::applyColors() {
     widget_->setStyleSheet(QStringLiteral("QPushButton{background-color:%1;color:%2;border:1px solid #808080;}"
                                           "QPushButton:checked{background-color:#a0a0a0;border:2px inset #404040;}")
                                .arg(colorCss(back_), colorCss(hasFore_ ? fore_ : QColor(Qt::black))));
-  } else {
-    Control::applyColors();
+    return;
   }
+  // A plain check box: its colours are those of its caption and of the area
+  // around the box; the box itself keeps the desktop's white with a dark tick,
+  // so that it stays visible on a black window.
+  QPalette p = widget_->palette();
+  if (hasBack_) {
+    p.setColor(QPalette::Window, back_);
+    widget_->setAutoFillBackground(true);
+  }
+  if (hasFore_) p.setColor(QPalette::WindowText, fore_);
+  widget_->setPalette(p);
 }
 
 // ---- Label ----------------------------------------------------------------

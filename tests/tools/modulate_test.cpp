@@ -89,7 +89,7 @@ TEST(Modulate, LoadsWithItsRowsAndTheFirstSampleShown) {
   // White caption on black, and a box that stays visible: white with a dark tick.
   const QPalette box = w.chkModulate().widget()->palette();
   EXPECT_EQ(box.color(QPalette::WindowText), QColor(Qt::white));
-  EXPECT_EQ(box.color(QPalette::Window), QColor(Qt::black));
+  EXPECT_EQ(box.color(box.currentColorGroup(), w.chkModulate().widget()->backgroundRole()), QColor(Qt::black));
   EXPECT_EQ(box.color(QPalette::Base), QColor(Qt::white));
   EXPECT_NE(box.color(QPalette::Text), QColor(Qt::white));
   struct Row {

@@ -241,9 +241,13 @@ void CheckBox::applyColors() {
   QPalette p = widget_->palette();
   if (hasBack_) {
     p.setColor(QPalette::Window, back_);
+    p.setColor(QPalette::Button, back_);  // what a button fills its background with
     widget_->setAutoFillBackground(true);
   }
-  if (hasFore_) p.setColor(QPalette::WindowText, fore_);
+  if (hasFore_) {
+    p.setColor(QPalette::WindowText, fore_);
+    p.setColor(QPalette::ButtonText, fore_);
+  }
   widget_->setPalette(p);
 }
 

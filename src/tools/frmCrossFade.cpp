@@ -102,9 +102,10 @@ void frmCrossFade::vscVol_Change(int Index) {
   // fader that shows the sample.
   p_.form<frmVar>().hscVol(*s).setValue(vscVol(Index).Value());
   const int other = 1 - Index;
-  // Two texts that name the same sample ("1" and "01") count as one sample:
-  // the faders then follow each other and no opposite step is taken.  Nor is
-  // the other fader moved when its combo names no sample.
+  // Two texts that name the same sample ("1" and "01", or "1.4") count as
+  // one: no opposite step is taken, which would otherwise push the two faders
+  // back and forth without end.  Nor is the other fader moved when its combo
+  // names no sample.
   const auto o = sampleOf(other);
   if (!o || *o == *s) return;
   if (cmbEnable().Caption() != kOn) return;

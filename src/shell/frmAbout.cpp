@@ -12,7 +12,7 @@ frmAbout::frmAbout(Program& p) : Form(p.rt, "frmAbout") {}
 
 QFont frmAbout::textFont() {
   QFont f(QStringLiteral("DejaVu Sans"));
-  f.setPointSizeF(7.5);
+  f.setPointSizeF(7);
   return f;
 }
 
@@ -66,8 +66,8 @@ void frmAbout::build() {
        "The PortAudio project, whose library takes the sound to the sound card and back, and the "
        "libsndfile project, whose library reads the WAV files."},
       {&Label1_, "Label1", 7740, 435, vbLeftJustify,
-       "The makers of Qt's precise timers and of the C++ standard library's steady clock, on which "
-       "Thrummo's own timers for the sequencer and the recorder are built."},
+       "Qt's precise timers and the C++ standard library's steady clock, on which Thrummo's own "
+       "timers are built."},
   };
   for (const Para& para : paras) {
     auto* l = make<Label>(*this, client(), para.name);

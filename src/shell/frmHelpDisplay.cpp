@@ -118,7 +118,7 @@ QString frmHelpDisplay::helpText(int topic) {
 
 QFont frmHelpDisplay::textFont() {
   QFont f(QStringLiteral("DejaVu Sans"));
-  f.setPointSizeF(7.5);
+  f.setPointSizeF(7);
   return f;
 }
 

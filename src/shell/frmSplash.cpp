@@ -15,11 +15,10 @@ namespace {
 
 const QString kDisclaimer = QStringLiteral(
     "Thrummo is free software, given as it is, without any warranty: you use it at your own risk. "
-    "It plays sound through your sound card and can record what the card hears; keep the volume of "
-    "your speakers and headphones at a safe level before you press a pad. Nobody who wrote or passed on "
-    "this program is liable for any damage to your hearing, your equipment or your files that comes from "
-    "using it. Only record and play sounds that you have the right to use.\n\n"
-    "Click \"I Agree\" to accept this and start Thrummo, or \"I Disagree\" to leave it.");
+    "It plays sound through your sound card and can record what the card hears, so set your speakers "
+    "and headphones to a safe volume before you start. Nobody who wrote or passed on Thrummo is liable "
+    "for any harm to your hearing, your equipment or your files that comes from using it.\n\n"
+    "Click \"I Agree\" to accept this and start Thrummo, or \"I Disagree\" to leave.");
 
 constexpr int kBars = 8;
 const double kBarWidths[kBars] = {1335, 975, 1155, 1455, 1155, 675, 1155, 1155};

@@ -1,6 +1,7 @@
 #include "shell/Logo.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -30,15 +31,20 @@ QPixmap thrummoLogo() {
     }
 
   // The name beside it.
+  const QString name = QStringLiteral("Thrummo");
+  const QRectF nameBox(82, 12, 142, 44);
   QFont f(QStringLiteral("DejaVu Sans"));
-  f.setPixelSize(30);
   f.setBold(true);
+  for (int px = 30; px > 10; --px) {
+    f.setPixelSize(px);
+    if (QFontMetrics(f).horizontalAdvance(name) <= nameBox.width()) break;
+  }
   p.setFont(f);
   QLinearGradient g(0, 18, 0, 50);
   g.setColorAt(0, Qt::white);
   g.setColorAt(1, QColor(0xB0, 0xB0, 0xB0));
   p.setPen(QPen(QBrush(g), 1));
-  p.drawText(QRectF(82, 12, 146, 44), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Thrummo"));
+  p.drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter, name);
   QFont small(QStringLiteral("DejaVu Sans"));
   small.setPixelSize(10);
   p.setFont(small);

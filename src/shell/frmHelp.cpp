@@ -1,6 +1,7 @@
 #include "shell/frmHelp.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QPalette>
 
 #include "engine/Program.h"
@@ -48,6 +49,11 @@ void frmHelp::build() {
   lblHelp_->setBackColor(Qt::white);
   lblHelp_->setForeColor(Qt::black);
   lblHelp_->setAlignment(vbCenter);
+  // Narrow enough for the whole line to fit the label.
+  QFont narrow(QStringLiteral("DejaVu Sans"));
+  narrow.setStretch(QFont::Condensed);
+  narrow.setPointSizeF(8);
+  lblHelp_->widget()->setFont(narrow);
 
   fraTopics_ = make<Frame>(*this, client(), "fraTopics");
   fraTopics_->setBorder(false);

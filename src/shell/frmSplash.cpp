@@ -1,5 +1,6 @@
 #include "shell/frmSplash.h"
 
+#include <QFont>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -64,6 +65,10 @@ void frmSplash::build() {
   QPalette pal = client()->palette();
   pal.setColor(QPalette::WindowText, Qt::white);
   client()->setPalette(pal);
+  // A size at which the one-line captions fit their labels.
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPointSizeF(8);
+  client()->setFont(font);
 
   logoPic_ = make<PictureBox>(*this, client(), "logoPic");
   logoPic_->setBorder(false);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
@@ -88,6 +89,9 @@ TEST_F(HelpWindow, TopicsRunDownTheFrameWithTheirCaptionsAndStartingWidths) {
   EXPECT_TRUE(help().Visible());
   EXPECT_EQ(help().Caption(), "Help");
   EXPECT_EQ(help().lblHelp().Caption(), "Please click on the topic which you would like help with.");
+  QWidget* line = help().lblHelp().widget();
+  EXPECT_LE(QFontMetrics(line->font()).horizontalAdvance(help().lblHelp().Caption()), line->width())
+      << "the whole line shows";
   struct Row {
     const char* caption;
     double top, width;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QMainWindow>
 #include <QFile>
 #include <QWidget>
@@ -193,10 +194,15 @@ TEST(StartUpForm, TheTwoViewsLayOutAsDesigned) {
   }
 }
 
-TEST(StartUpForm, TheDisclaimerFitsItsLabel) {
+TEST(StartUpForm, EveryCaptionFitsItsLabel) {
   Start s(std::nullopt);
-  QWidget* label = s.splash().Label1().widget();
-  EXPECT_LE(label->heightForWidth(label->width()), label->height());
+  QWidget* text = s.splash().Label1().widget();
+  EXPECT_LE(text->heightForWidth(text->width()), text->height()) << "the disclaimer text";
+  for (Label* l : {&s.splash().Label2(), &s.splash().lblRelease()}) {
+    const QFontMetrics m(l->widget()->font());
+    EXPECT_LE(m.horizontalAdvance(l->Caption()), l->widget()->width()) << l->Caption().toStdString();
+    EXPECT_LE(m.height(), l->widget()->height()) << l->Caption().toStdString();
+  }
 }
 
 TEST(LevelBars, EachBarTakesTwoDrawsAndShrinksGrowsOrRestartsByItsWidth) {

@@ -5,16 +5,11 @@
 
 #include "engine/Program.h"
 #include "shell/Logo.h"
+#include "shell/frmHelpDisplay.h"
 
 using namespace forms;
 
 frmAbout::frmAbout(Program& p) : Form(p.rt, "frmAbout") {}
-
-QFont frmAbout::textFont() {
-  QFont f(QStringLiteral("DejaVu Sans"));
-  f.setPointSizeF(7);
-  return f;
-}
 
 Form::Design frmAbout::design() const {
   Design d;
@@ -77,7 +72,7 @@ void frmAbout::build() {
     l->setAlignment(para.alignment);
     l->setWordWrap(true);
     l->setCaption(QString::fromUtf8(para.text));
-    l->widget()->setFont(textFont());
+    l->widget()->setFont(frmHelpDisplay::textFont());
     *para.slot = l;
   }
 

@@ -23,9 +23,6 @@ class frmAbout : public forms::Form {
   forms::TextBox& Text2() { return ctl(Text2_); }
   forms::CommandButton& cmbDone() { return ctl(cmbDone_); }
 
-  // The font of the paragraphs, chosen so each fits its label.
-  static QFont textFont();
-
   void cmbDone_Click();
 
  protected:

@@ -78,13 +78,10 @@ void frmHelp::build() {
   bartimer_->onTimer = [this] { bartimer_Timer(); };
   bartimer_->setInterval(1);
   bartimer_->setTimerEnabled(true);
-  TopicHover.fill(0);
 }
 
-void frmHelp::controlsDestroyed() {
-  lblTopic_.clear();
-  TopicHover.fill(0);
-}
+// TopicHover belongs to the window's object and outlives its controls.
+void frmHelp::controlsDestroyed() { lblTopic_.clear(); }
 
 void frmHelp::resetTopic(int k) {
   Label& l = lblTopic_(k);

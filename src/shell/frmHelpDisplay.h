@@ -19,7 +19,8 @@ class frmHelpDisplay : public forms::Form {
 
   // The text of a topic, empty for "About" and numbers outside 0..11.
   static QString helpText(int topic);
-  // The font the texts are shown in, chosen so the longest fits unscrolled.
+  // The font the help texts (and the About box's paragraphs) are shown in,
+  // chosen so the longest text fits unscrolled.
   static QFont textFont();
 
  protected:

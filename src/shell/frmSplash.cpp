@@ -107,19 +107,18 @@ void frmSplash::build() {
   Label1_->setForeColor(Qt::black);
   Label1_->setWordWrap(true);
 
-  Command1_ = make<CommandButton>(*this, client(), "Command1");
-  Command1_->setCaption("I Agree");
-  Command1_->Move(3240, 2400, 1335, 435);
-  Command1_->setBackColor(Qt::white);
-  Command1_->setGraphical(true);
-  Command1_->Click = [this] { Command1_Click(); };
-
-  Command2_ = make<CommandButton>(*this, client(), "Command2");
-  Command2_->setCaption("I Disagree");
-  Command2_->Move(4680, 2400, 1335, 435);
-  Command2_->setBackColor(Qt::white);
-  Command2_->setGraphical(true);
-  Command2_->Click = [this] { Command2_Click(); };
+  // Graphical buttons, so that their white background shows.
+  auto button = [this](const char* name, const char* caption, double left, void (frmSplash::*handler)()) {
+    auto* b = make<CommandButton>(*this, client(), name);
+    b->setCaption(caption);
+    b->Move(left, 2400, 1335, 435);
+    b->setBackColor(Qt::white);
+    b->setGraphical(true);
+    b->Click = [this, handler] { (this->*handler)(); };
+    return b;
+  };
+  Command1_ = button("Command1", "I Agree", 3240, &frmSplash::Command1_Click);
+  Command2_ = button("Command2", "I Disagree", 4680, &frmSplash::Command2_Click);
 
   fancytimer_ = make<Timer>(*this, client(), "fancytimer");
   fancytimer_->onTimer = [this] { fancytimer_Timer(); };

@@ -16,11 +16,6 @@ class frmSplash : public forms::Form {
   // set.dat in the program's folder.
   static QString SetFilePath();
 
-  // The acceptance flag: the last value in set.dat, 0 until read.
-  int16_t Agreed = 0;
-  // While false the level-bar timer does nothing.
-  int16_t Animate = 0;
-
   forms::Label& Label1() { return ctl(Label1_); }
   forms::Label& Label2() { return ctl(Label2_); }
   forms::CommandButton& Command1() { return ctl(Command1_); }
@@ -46,6 +41,10 @@ class frmSplash : public forms::Form {
   void centreOnScreen();
 
   Program& p_;
+  // The acceptance flag: the last value in set.dat, 0 until read.
+  int16_t Agreed = 0;
+  // While false the level-bar timer does nothing.
+  int16_t Animate = 0;
   forms::Label* Label1_ = nullptr;
   forms::Label* Label2_ = nullptr;
   forms::CommandButton* Command1_ = nullptr;

@@ -184,6 +184,7 @@ TEST_F(HelpWindow, NothingAnimatesBeforeTheMouseComesAndTheWindowOpensAgainWithT
   overTopic(0);
   for (int i = 0; i < 10; ++i) tick();
   EXPECT_EQ(help().lblTopic(0).Width(), 4095 - 800);
+  overFrame();
   EXPECT_TRUE(help().userClose());
   t.form<FrmReworked>().Help().click();
   EXPECT_EQ(help().lblTopic(0).Width(), 4095);

@@ -49,7 +49,8 @@ class HelpWindow : public ::testing::Test {
   QWidget* topic(int k) { return help().lblTopic(k).widget(); }
   void overTopic(int k) { mouseMoveOver(topic(k)); }
   void overFrame() { mouseMoveOver(help().fraTopics().widget(), QPoint(2, 250)); }
-  void tick() { t.clock.advanceMs(1); }
+  // One tick of the 1-millisecond timer.
+  void tick() { t.clock.advance(timers::IntervalTimer::kResolution); }
   void draws(std::initializer_list<float> values) {
     queue_.insert(queue_.end(), values);
     t.p().rt.rndOverride = [this] {
@@ -118,6 +119,8 @@ TEST_F(HelpWindow, TopicsRunDownTheFrameWithTheirCaptionsAndStartingWidths) {
   for (auto& [y, caption] : onScreen) order << caption;
   EXPECT_EQ(order.mid(9), (QStringList{"Recording", "Modulate", "About"}));
   EXPECT_EQ(highlighted(), -1);
+  EXPECT_EQ(help().bartimer().Interval(), 1);
+  EXPECT_TRUE(help().bartimer().TimerEnabled());
 }
 
 TEST_F(HelpWindow, HoverHighlightsOneTopicAndTheFrameClearsIt) {

@@ -182,6 +182,8 @@ TEST(StartUpForm, TheTwoViewsLayOutAsDesigned) {
     EXPECT_EQ(f.lblRelease().Caption(), "Public Release 1.4");
     EXPECT_EQ(f.Command2().Caption(), "I Disagree");
     EXPECT_EQ(f.logoPic().Picture().size(), QSize(230, 127));
+    EXPECT_EQ(f.fancytimer().Interval(), 1);
+    EXPECT_TRUE(f.fancytimer().TimerEnabled());
     EXPECT_EQ(f.logoPic().Width(), 3450);
     EXPECT_EQ(f.logoPic().Height(), 1905);
     const double widths[] = {1335, 975, 1155, 1455, 1155, 675, 1155, 1155};
@@ -232,7 +234,7 @@ TEST(LevelBars, EachBarTakesTwoDrawsAndShrinksGrowsOrRestartsByItsWidth) {
       draws.values.push_back(c.first);
       draws.values.push_back(c.second);
     }
-    s.t.clock.advanceMs(1);
+    s.t.clock.advance(timers::IntervalTimer::kResolution);
     EXPECT_EQ(draws.taken, 16);
     for (int i = 0; i < 8; ++i) EXPECT_EQ(s.splash().lblVol(i).Width(), c.after) << "bar " << i;
   }
@@ -245,10 +247,10 @@ TEST(LevelBars, ABarThatFallsTo50RestartsAtTheNextTick) {
   auto& bar = s.splash().lblVol(3);
   bar.setWidth(51);
   for (int i = 0; i < 8; ++i) draws.values.insert(draws.values.end(), {i == 3 ? 0.1f : 0.5f, 0.0f});
-  s.t.clock.advanceMs(1);
+  s.t.clock.advance(timers::IntervalTimer::kResolution);
   EXPECT_EQ(bar.Width(), 50);
   for (int i = 0; i < 8; ++i) draws.values.insert(draws.values.end(), {0.9f, i == 3 ? 0.2f : 0.5f});
-  s.t.clock.advanceMs(1);
+  s.t.clock.advance(timers::IntervalTimer::kResolution);
   EXPECT_EQ(bar.Width(), 301);
 }
 
@@ -258,7 +260,7 @@ TEST(LevelBars, TheBarsMoveInTheLogoViewAndStayInTheDisclaimerView) {
     SCOPED_TRACE(agreed ? "logo view" : "disclaimer view");
     const double widths[] = {1335, 975, 1155, 1455, 1155, 675, 1155, 1155};
     const auto before = s.t.p().rt.randomizeCount();
-    s.t.clock.advanceMs(20);
+    s.t.clock.advance(20 * timers::IntervalTimer::kResolution);
     int moved = 0;
     for (int i = 0; i < 8; ++i) moved += s.splash().lblVol(i).Width() != widths[i];
     EXPECT_EQ(moved > 0, agreed);

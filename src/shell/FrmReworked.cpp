@@ -14,6 +14,8 @@
 #include "samples/frmSamplePlay.h"
 #include "samples/frmVar.h"
 #include "sequencer/frmSwitch.h"
+#include "shell/frmAbout.h"
+#include "shell/frmHelp.h"
 #include "shell/frmProperties.h"
 #include "tools/frmCrossFade.h"
 #include "tools/frmFX.h"
@@ -208,5 +210,13 @@ void FrmReworked::Record_Click() {
   f.Show();
   f.SetFocus();
 }
-void FrmReworked::Help_Click() {}
-void FrmReworked::About_Click() {}
+void FrmReworked::Help_Click() {
+  auto& f = p_.form<frmHelp>();
+  f.Show();
+  f.SetFocus();
+}
+void FrmReworked::About_Click() {
+  auto& f = p_.form<frmAbout>();
+  f.Show();
+  f.SetFocus();
+}

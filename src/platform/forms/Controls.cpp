@@ -152,6 +152,13 @@ void Control::setFont(const QString& family, double points, bool bold) {
   f.setBold(bold);
   widget_->setFont(f);
 }
+bool Control::FontBold() const { return widget_ && widget_->font().bold(); }
+void Control::setFontBold(bool bold) {
+  if (!widget_) return;
+  QFont f = widget_->font();
+  f.setBold(bold);
+  widget_->setFont(f);
+}
 
 // ---- CommandButton --------------------------------------------------------
 
@@ -253,9 +260,30 @@ void CheckBox::applyColors() {
 
 // ---- Label ----------------------------------------------------------------
 
-Label::Label(Form& form, QWidget* parent, QString name) : Control(form, new QLabel(parent), std::move(name)) {
+namespace {
+class ClickLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  std::function<void()> onClick;
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onClick) onClick();
+    e->accept();
+  }
+};
+}  // namespace
+
+Label::Label(Form& form, QWidget* parent, QString name) : Control(form, new ClickLabel(parent), std::move(name)) {
   label()->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   label()->setTextFormat(Qt::PlainText);
+  // A label's own mouse events stay with it: moving over a label is not also
+  // a move over the frame or picture that holds it.
+  label()->setAttribute(Qt::WA_NoMousePropagation);
+  static_cast<ClickLabel*>(label())->onClick = [this] { userEvent(Click); };
+}
+void Label::click() {
+  if (reachable()) userEvent(Click);
 }
 QLabel* Label::label() const { return static_cast<QLabel*>(widget_.data()); }
 void Label::setCaption(const QString& c) {
@@ -263,6 +291,7 @@ void Label::setCaption(const QString& c) {
   if (widget_) label()->setText(c);
 }
 void Label::setAlignment(int a) {
+  alignment_ = a;
   if (!widget_) return;
   Qt::Alignment h = a == vbCenter ? Qt::AlignHCenter : a == vbRightJustify ? Qt::AlignRight : Qt::AlignLeft;
   label()->setAlignment(h | Qt::AlignTop);

@@ -72,6 +72,8 @@ class Control {
   void setForeColor(const QColor& c);
   QColor ForeColor() const { return fore_; }
   void setFont(const QString& family, double points, bool bold = false);
+  bool FontBold() const;
+  void setFontBold(bool bold);
   // True when a user could act on it: enabled along with its window and containers.
   bool reachable() const;
 
@@ -145,10 +147,15 @@ class Label : public Control {
   QString Caption() const { return caption_; }
   void setCaption(const QString& c);
   void setAlignment(int a);
+  int Alignment() const { return alignment_; }
   void setWordWrap(bool w);
   // A transparent label shows its container's background.
   void setTransparent(bool t);
+  // Raised by a click on the label; a label's mouse events do not reach its
+  // container.
   std::function<void()> Click;
+  // A user's click: nothing when the label cannot be reached.
+  void click();
 
  protected:
   void applyColors() override;
@@ -156,6 +163,7 @@ class Label : public Control {
  private:
   QLabel* label() const;
   QString caption_;
+  int alignment_ = vbLeftJustify;
   bool transparent_ = false;
 };
 

@@ -190,7 +190,7 @@ void IntervalTimer::setEnabled(bool on) {
 
 void IntervalTimer::restart() {
   if (enabled_ && interval_ > 0) {
-    due_ = clock_.now() + interval_ * kMs;
+    due_ = clock_.now() + std::max<Nanos>(interval_ * kMs, kResolution);
     clock_.arm(this, due_);
   } else {
     clock_.disarm(this);

@@ -144,9 +144,12 @@ class ccrpCountdown : public TimerBase {
 };
 
 // The forms toolkit's interval timer: ticks every Interval milliseconds while
-// enabled (Interval 0 disables it).
+// enabled (Interval 0 disables it), but no faster than the toolkit's timer
+// resolution of 64 ticks a second: the window animations that ask for 1 ms
+// move by steps made for that rate, and faster ticks could not be seen.
 class IntervalTimer : public TimerBase {
  public:
+  static constexpr Nanos kResolution = 15'625'000;
   explicit IntervalTimer(Clock& clock = timers::clock());
   ~IntervalTimer() override;
   int32_t Interval() const { return interval_; }

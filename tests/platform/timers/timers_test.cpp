@@ -1,6 +1,9 @@
 // Deadline-based timers on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/timers/Timers.h"
 
 using namespace timers;
@@ -71,4 +74,22 @@ TEST(Countdown, OneTimerEventPerEnablingAfterTheDuration) {
   cd.setEnabled(false);  // disabled before it runs out: nothing follows
   clock.advanceMs(5000);
   EXPECT_EQ(at.size(), 3u);
+}
+
+TEST(IntervalTimer, TicksEveryIntervalButNoFasterThanSixtyFourTimesASecond) {
+  struct Case {
+    int32_t interval;
+    size_t ticksInASecond;
+  };
+  for (auto [interval, ticks] : {Case{1, 64}, Case{15, 64}, Case{16, 62}, Case{100, 10}, Case{0, 0}}) {
+    VirtualClock clock;
+    IntervalTimer timer(clock);
+    std::vector<Nanos> at;
+    timer.onTimer = [&] { at.push_back(clock.now()); };
+    timer.setInterval(interval);
+    timer.setEnabled(true);
+    clock.advanceMs(1000);
+    EXPECT_EQ(at.size(), ticks) << interval;
+    if (!at.empty()) EXPECT_EQ(at[0], std::max<Nanos>(interval * kMs, IntervalTimer::kResolution)) << interval;
+  }
 }

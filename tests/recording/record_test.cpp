@@ -11,6 +11,7 @@
 #include "recording/frmRecord.h"
 #include "shell/FrmReworked.h"
 #include "shell/frmProperties.h"
+#include "support/RealDialogs.h"
 #include "support/TestProgram.h"
 
 using namespace forms;
@@ -278,6 +279,26 @@ TEST_F(RecordWindow, SavingOverAnExistingFileReplacesItWithoutAsking) {
   stopAndSaveAs(wav);
   EXPECT_TRUE(t.host.messages().empty());
   EXPECT_EQ(readAll(wav).size(), 54);
+  EXPECT_EQ(soundOf(wav), heard);
+}
+
+TEST_F(RecordWindow, SavingOverAnExistingFileInTheRealSaveDialogAsksNothing) {
+  const QString wav = t.path("take.wav");
+  {
+    QFile f(wav);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(5000, 'x'));
+  }
+  forms::QtDialogHost qt;
+  t.p().rt.setHost(&qt);
+  testing_support::RealDialogs user;
+  user.answerFile(wav);
+  rec().cmdStart().click();
+  const QByteArray heard = hear(10);
+  rec().cmdEnd().click();
+  t.p().rt.setHost(&t.host);
+  ASSERT_EQ(user.fileDialogs().size(), 1u);
+  EXPECT_TRUE(user.messageBoxes().empty()) << user.messageBoxes().front().text.toStdString();
   EXPECT_EQ(soundOf(wav), heard);
 }
 

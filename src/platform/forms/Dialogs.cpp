@@ -119,6 +119,9 @@ std::optional<QString> QtDialogHost::fileDialog(const FileDialogRequest& request
   QFileDialog dialog(parent_, request.title.isEmpty() ? (request.save ? "Save As" : "Open")
                                                       : request.title);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  // Choosing an existing file to save over is the user's answer already: the
+  // caller replaces it without a question.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
   dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   const QStringList patterns = filterPatterns(request);

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractSlider>
+#include <QFile>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScrollBar>
 
 #include "platform/forms/Controls.h"
 #include "platform/forms/Conversions.h"
+#include "support/RealDialogs.h"
 #include "support/TestProgram.h"
 
 using namespace forms;
@@ -289,4 +291,35 @@ TEST(Dialogs, AMessageBoxWithoutTitleShowsTheApplicationTitle) {
   EXPECT_EQ(t.host.last()->title, "Thrummo");
   EXPECT_EQ(t.p().rt.MsgBox("Go?", vbYesNo | vbDefaultButton2, QString("T")), vbNo);  // its default button
   EXPECT_EQ(t.host.last()->title, "T");
+}
+
+TEST(QtDialogs, ChoosingAnExistingFileGivesItsPathWithoutAQuestion) {
+  struct Case {
+    const char* what;
+    bool save;
+    bool exists;
+  };
+  const Case cases[] = {
+      {"save over an existing file", true, true},
+      {"save as a new file", true, false},
+      {"open an existing file", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestProgram t;
+    const QString path = t.path("Take One.wav");
+    if (c.exists) {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("old");
+    }
+    QtDialogHost host;
+    testing_support::RealDialogs user;
+    user.answerFile(path);
+    const auto chosen = host.fileDialog({c.save, "*.Wav", "Wave Files (*.Wav)", {}});
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(*chosen, path);
+    EXPECT_EQ(user.fileDialogs().size(), 1u);
+    EXPECT_TRUE(user.messageBoxes().empty()) << user.messageBoxes().front().text.toStdString();
+  }
 }

@@ -354,7 +354,9 @@ TEST_F(RecordWindow, AFailedSaveLeavesTheOldFileAndNoPartOfTheNewAndAsksWhereToS
     host.beforeSaveDialog = [&](int nth) {
       if (nth != 2) return;
       // What the user sees between the two dialogs: the old file as it was, no part of the new one.
-      if (c.oldFile) EXPECT_EQ(readAll(place), oldTake);
+      if (c.oldFile) {
+        EXPECT_EQ(readAll(place), oldTake);
+      }
       EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
       limit.reset();
       if (c.fault == FullDisk) disk->freeSpace();
@@ -386,12 +388,33 @@ TEST_F(RecordWindow, AFailedSaveLeavesTheOldFileAndNoPartOfTheNewAndAsksWhereToS
     } else {
       EXPECT_EQ(soundOf(secondPlace), heard);
       EXPECT_FALSE(files::exists(temp()));
-      if (c.oldFile && secondPlace != place) EXPECT_EQ(readAll(place), oldTake);
+      if (c.oldFile && secondPlace != place) {
+        EXPECT_EQ(readAll(place), oldTake);
+      }
     }
     EXPECT_EQ(t.p().files.FreeFile(), 1);  // nothing left open
     expectIdle();
     EXPECT_FALSE(t.ended());
   }
+}
+
+TEST_F(RecordWindow, ASaveThatFindsTheTemporaryFileGoneSaysSoAndDoesNotAskAgain) {
+  HostThatWaits host;
+  t.p().rt.setHost(&host);
+  host.beforeSaveDialog = [&](int) { QFile::remove(temp()); };
+  host.answerFile(t.path("take.wav"));
+  host.answerFile(t.path("again.wav"));
+  rec().cmdStart().click();
+  hear(3000);
+  waitMs(2000);
+  rec().cmdEnd().click();
+  t.p().rt.setHost(&t.host);
+  ASSERT_EQ(host.shown.size(), 2u);
+  EXPECT_TRUE(host.shown[1].prompt.startsWith("Sorry, your recording could not be saved as " + t.path("take.wav")))
+      << host.shown[1].prompt.toStdString();
+  EXPECT_FALSE(host.shown[1].prompt.contains("kept")) << "nothing is kept";
+  EXPECT_FALSE(files::exists(t.path("take.wav")));
+  expectIdle();
 }
 
 TEST_F(RecordWindow, SavingUnderTheTemporaryFilesOwnNameKeepsTheTakeThereAsAWaveFile) {

@@ -1,6 +1,7 @@
 // The capture file and the WAV writer: a recording goes from the capture
 // buffer into tmp.tmp (raw 8-bit mono bytes, appended by the Record window)
 // and from there into a WAV file with a 44-byte header.
+#include <QFileInfo>
 #include <QtEndian>
 #include <cstring>
 
@@ -10,6 +11,8 @@
 #include "platform/forms/Conversions.h"
 
 namespace {
+
+constexpr int kDeviceIO = 57;  // "Device I/O error"
 
 // The RIFF/WAVE header of a recording: one "fmt " chunk and one "data" chunk.
 // The identifiers are 32-bit integers whose little-endian bytes spell them.
@@ -131,17 +134,34 @@ void DXMoudule::SaveRecording(const QString& path) {
     const qint64 length = p_.files.LOF(in);
     if (length > INT32_MAX) vb::raise(vb::errOverflow, "The recording is too long for a WAV file", "Overflow");
     sound = p_.files.GetAll(in);
+    // A file that gives fewer bytes than it holds would make a shorter take.
+    if (sound.size() != length)
+      vb::raise(kDeviceIO,
+                QStringLiteral("Only %1 of the %2 bytes of %3 could be read")
+                    .arg(sound.size())
+                    .arg(length)
+                    .arg(TempFilePath())
+                    .toStdString(),
+                "Device I/O error");
     p_.files.Close(in);
   }
 
   const sound::WAVEFORMATEX format = CaptureFormat;
-  const int out = p_.files.FreeFile();
-  p_.files.Open(path, files::Mode::BinaryWrite, out);
-  CloseOnExit closeOut(p_.files, out);
   const WaveHeader header = waveHeaderFor(format, int32_t(sound.size()));
-  p_.files.Put(out, bytesOf(header));
-  p_.files.Put(out, sound);
-  p_.files.Close(out);
+  // The chosen file may be tmp.tmp itself: the WAV file then takes its place
+  // and is not deleted.
+  const QFileInfo chosen(path), temp(TempFilePath());
+  const bool overTemp = chosen.exists() && chosen.canonicalFilePath() == temp.canonicalFilePath();
+  // A file already at path is replaced only by a complete WAV file; until
+  // then it stays as it was.
+  files::ReplaceFile(path, {bytesOf(header), sound});
 
-  CloseTempFile();
+  if (overTemp) {
+    try {
+      p_.files.Close(TempFileNo);
+    } catch (const vb::RuntimeError&) {
+    }
+  } else {
+    CloseTempFile();
+  }
 }

@@ -139,22 +139,34 @@ void frmRecord::cmdEnd_Click() {
 }
 
 void frmRecord::SaveRecordingAs() {
-  svFile_.FileName = kNoName;
-  svFile_.Filter = QStringLiteral("Wave Files (*.Wav)");
-  svFile_.ShowSave();
-  const QString path = svFile_.FileName;
-  if (path == kNoName) {
-    p_.rt.MsgBox("You need to enter a vaild file name.", vbOKOnly);
-    return;
-  }
-  try {
-    if (files::exists(path)) files::Kill(path);
-    p_.engine().SaveRecording(path);
-  } catch (const vb::RuntimeError& err) {
-    p_.rt.MsgBox(QStringLiteral("Sorry, your recording could not be saved as %1: %2. The sound is kept in %3 "
-                                "until you start a new recording.")
-                     .arg(path, reasonOf(err), DXMoudule::TempFilePath()),
-                 vbExclamation | vbOKOnly, QStringLiteral("Recording not saved..."));
+  // Asks for a name until the take is saved or the user gives up: a save that
+  // fails destroys nothing, so the take can be saved again somewhere else.
+  for (;;) {
+    svFile_.FileName = kNoName;
+    svFile_.Filter = QStringLiteral("Wave Files (*.Wav)");
+    svFile_.ShowSave();
+    const QString path = svFile_.FileName;
+    if (path == kNoName) {
+      p_.rt.MsgBox("You need to enter a vaild file name.", vbOKOnly);
+      return;
+    }
+    try {
+      // An existing file of that name is replaced, without a question, once
+      // the new one is complete.
+      p_.engine().SaveRecording(path);
+      return;
+    } catch (const vb::RuntimeError& err) {
+      const QString temp = DXMoudule::TempFilePath();
+      if (!files::exists(temp)) {
+        p_.rt.MsgBox(QStringLiteral("Sorry, your recording could not be saved as %1: %2.").arg(path, reasonOf(err)),
+                     vbExclamation | vbOKOnly, QStringLiteral("Recording not saved..."));
+        return;
+      }
+      p_.rt.MsgBox(QStringLiteral("Sorry, your recording could not be saved as %1: %2. The sound is kept in %3 "
+                                  "until you start a new recording; choose where to save it again.")
+                       .arg(path, reasonOf(err), temp),
+                   vbExclamation | vbOKOnly, QStringLiteral("Recording not saved..."));
+    }
   }
 }
 

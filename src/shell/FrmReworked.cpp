@@ -125,6 +125,17 @@ void FrmReworked::build() {
     c->Click = [this, handler] { (this->*handler)(); };
     *b.slot = c;
   }
+  // One type size for the whole bar: the largest, from 8 points down, at
+  // which every caption shows in full on its button.
+  const QString family = QApplication::font().family();
+  for (double points = 8; points >= 5; points -= 0.5) {
+    bool all = true;
+    for (const B& b : buttons) {
+      (*b.slot)->setFont(family, points);
+      all = all && (*b.slot)->captionFits();
+    }
+    if (all) break;
+  }
 }
 
 CommandButton& FrmReworked::toolButton(int k) {

@@ -3,9 +3,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <optional>
 
 #include "platform/files/Files.h"
 #include "shell/frmProperties.h"
+#include "support/FileFaults.h"
 #include "support/TestProgram.h"
 
 using testing_support::TestProgram;
@@ -39,6 +42,10 @@ class CaptureFile : public ::testing::Test {
     ASSERT_TRUE(t.engine().DSCB);
   }
   QString temp() const { return DXMoudule::TempFilePath(); }
+  // Every name in a folder, hidden ones too.
+  static QStringList names(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+  }
   TestProgram t;
 };
 
@@ -124,26 +131,103 @@ TEST_F(CaptureFile, CloseTempFileBeforeAnyRecordingDeletesALeftoverAndReportsNot
   EXPECT_TRUE(t.host.shown.empty());
 }
 
-TEST_F(CaptureFile, AFailedSaveRaisesKeepsTheTemporaryFileAndLeavesNoFileOpen) {
+TEST_F(CaptureFile, AFailedSaveRaisesKeepsTheTemporaryFileAndTheOldFileAndLeavesNoFileOpen) {
+  const char* kShortFile = "/sys/devices/system/cpu/online";  // says 4096 bytes, gives a few
+  enum Temp { Missing, Present, ReadsShort };
   struct Case {
     const char* what;
-    bool haveTemp;
+    Temp tempFile;
     QString wav;
+    bool oldFile;   // something at wav before the save
+    rlim_t limit;   // a file size limit during the save, 0 for none
   };
   ASSERT_TRUE(QDir(t.folder()).mkdir("a-folder"));
   const Case cases[] = {
-      {"no temporary file", false, t.path("take.wav")},
-      {"a folder that does not exist", true, t.path("missing/take.wav")},
-      {"a path that is a folder", true, t.path("a-folder")},
+      {"no temporary file", Missing, t.path("take.wav"), true, 0},
+      {"a temporary file that gives fewer bytes than it holds", ReadsShort, t.path("take.wav"), true, 0},
+      {"a folder that does not exist", Present, t.path("missing/take.wav"), false, 0},
+      {"a path that is a folder", Present, t.path("a-folder"), false, 0},
+      {"the disk fills up", Present, t.path("take.wav"), true, 200},
+  };
+  const QByteArray oldTake = QByteArray("RIFF old take ") + QByteArray(100, 'o');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.tempFile == ReadsShort && !QFileInfo(kShortFile).exists()) continue;
+    QFile::remove(temp());
+    QFile::remove(t.path("take.wav"));
+    if (c.tempFile == Present) writeAll(temp(), soundBytes(300));
+    if (c.tempFile == ReadsShort) ASSERT_TRUE(QFile::link(kShortFile, temp()));
+    if (c.oldFile) writeAll(c.wav, oldTake);
+    const QStringList before = names(t.folder());
+    {
+      std::optional<testing_support::FileSizeLimit> limit;
+      if (c.limit) limit.emplace(c.limit);
+      EXPECT_THROW(t.engine().SaveRecording(c.wav), vb::RuntimeError);
+    }
+    EXPECT_EQ(names(t.folder()), before);  // nothing new, nothing gone
+    if (c.tempFile == Present) EXPECT_EQ(readAll(temp()), soundBytes(300));
+    if (c.oldFile) EXPECT_EQ(readAll(c.wav), oldTake);
+    EXPECT_EQ(t.p().files.FreeFile(), 1);
+  }
+}
+
+TEST_F(CaptureFile, TheWaveFileReplacesWhateverWasAtItsPathWhole) {
+  struct Case {
+    const char* what;
+    QByteArray old;      // what is at the path before
+    bool throughALink;   // the path is a link to that file
+    bool isTheTempFile;  // the path is tmp.tmp itself
+  };
+  const Case cases[] = {
+      {"a longer file", QByteArray(5000, 'x'), false, false},
+      {"a shorter file", QByteArray(3, 'x'), false, false},
+      {"a link to a longer file", QByteArray(5000, 'x'), true, false},
+      {"tmp.tmp itself", {}, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    QFile::remove(temp());
-    if (c.haveTemp) writeAll(temp(), soundBytes(300));
-    EXPECT_THROW(t.engine().SaveRecording(c.wav), vb::RuntimeError);
-    EXPECT_EQ(files::exists(temp()), c.haveTemp);
-    if (c.haveTemp) EXPECT_EQ(readAll(temp()), soundBytes(300));
-    if (!c.haveTemp) EXPECT_FALSE(files::exists(c.wav));
-    EXPECT_EQ(t.p().files.FreeFile(), 1);
+    const QByteArray sound = soundBytes(1001);
+    writeAll(temp(), sound);
+    QString wav = c.isTheTempFile ? temp() : t.path("take.wav");
+    QString real = wav;
+    if (!c.isTheTempFile) {
+      QFile::remove(wav);
+      if (c.throughALink) {
+        real = t.path("real.wav");
+        writeAll(real, c.old);
+        ASSERT_TRUE(QFile::link(real, wav));
+      } else {
+        writeAll(wav, c.old);
+      }
+    }
+    const QStringList before = names(t.folder());
+
+    t.engine().SaveRecording(wav);
+
+    const QByteArray written = readAll(real);
+    EXPECT_EQ(written.size(), 44 + sound.size());
+    EXPECT_EQ(written.mid(44), sound);
+    EXPECT_EQ(QFileInfo(wav).isSymLink(), c.throughALink);
+    QStringList after = before;
+    if (!c.isTheTempFile) after.removeAll("tmp.tmp");  // deleted once saved
+    EXPECT_EQ(names(t.folder()), after);
+    QFile::remove(real);
+    QFile::remove(wav);
   }
+}
+
+TEST_F(CaptureFile, AFileSavedOverKeepsItsPermissionsAndANewOneGetsTheUsualOnes) {
+  writeAll(temp(), soundBytes(10));
+  const QString wav = t.path("take.wav");
+  writeAll(wav, "old");
+  const auto mine = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+  ASSERT_TRUE(QFile::setPermissions(wav, mine));
+  t.engine().SaveRecording(wav);
+  EXPECT_EQ(QFile::permissions(wav) & 0x7077, mine & 0x7077);
+
+  writeAll(temp(), soundBytes(10));
+  const QString fresh = t.path("fresh.wav");
+  writeAll(t.path("made-by-hand"), "");
+  t.engine().SaveRecording(fresh);
+  EXPECT_EQ(QFile::permissions(fresh) & 0x7077, QFile::permissions(t.path("made-by-hand")) & 0x7077);
 }

@@ -4,16 +4,21 @@
 #include <QDir>
 #include <QFile>
 #include <QtEndian>
-#include <csignal>
-#include <sys/resource.h>
+#include <functional>
+#include <iostream>
+#include <optional>
 
 #include "platform/files/Files.h"
 #include "recording/frmRecord.h"
 #include "shell/FrmReworked.h"
 #include "shell/frmProperties.h"
+#include "support/FileFaults.h"
+#include "support/RealDialogs.h"
 #include "support/TestProgram.h"
 
 using namespace forms;
+using testing_support::FileSizeLimit;
+using testing_support::SmallDisk;
 using testing_support::TestProgram;
 
 namespace {
@@ -25,27 +30,6 @@ QByteArray readAll(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
-
-// Files larger than `bytes` cannot be written while it lives: a full disk as
-// the program meets it.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit l = old_;
-    l.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &l);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-
- private:
-  rlimit old_{};
-  void (*oldHandler_)(int) = nullptr;
-};
 
 // What Tools > Record and the Record tool button do.
 void openFromTheMainWindow(TestProgram& t) {
@@ -281,40 +265,167 @@ TEST_F(RecordWindow, SavingOverAnExistingFileReplacesItWithoutAsking) {
   EXPECT_EQ(soundOf(wav), heard);
 }
 
-TEST_F(RecordWindow, ASaveThatFailsTellsTheUserAndKeepsTheTemporaryFile) {
+TEST_F(RecordWindow, SavingOverAnExistingFileInTheRealSaveDialogAsksNothing) {
+  const QString wav = t.path("take.wav");
+  {
+    QFile f(wav);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(5000, 'x'));
+  }
+  forms::QtDialogHost qt;
+  t.p().rt.setHost(&qt);
+  testing_support::RealDialogs user;
+  user.answerFile(wav);
+  rec().cmdStart().click();
+  const QByteArray heard = hear(10);
+  rec().cmdEnd().click();
+  t.p().rt.setHost(&t.host);
+  ASSERT_EQ(user.fileDialogs().size(), 1u);
+  EXPECT_TRUE(user.messageBoxes().empty()) << user.messageBoxes().front().text.toStdString();
+  EXPECT_EQ(soundOf(wav), heard);
+}
+
+// The scripted host, where something can happen as each save dialog opens
+// (the user frees space on the disk before answering it).
+class HostThatWaits : public ScriptedDialogHost {
+ public:
+  std::function<void(int nth)> beforeSaveDialog;
+  std::optional<QString> fileDialog(const FileDialogRequest& request) override {
+    if (beforeSaveDialog) beforeSaveDialog(++dialogs_);
+    return ScriptedDialogHost::fileDialog(request);
+  }
+
+ private:
+  int dialogs_ = 0;
+};
+
+TEST_F(RecordWindow, AFailedSaveLeavesTheOldFileAndNoPartOfTheNewAndAsksWhereToSaveAgain) {
+  // A save into `place` fails; the second save dialog opens after the user
+  // cleared the fault (or goes elsewhere), and the take is saved there.
+  enum Fault { FileLimit, FullDisk, ReadOnlyDisk, NoFolder, AFolder };
   struct Case {
     const char* what;
-    QString wav;
-    rlim_t fileLimit;  // 0: none
+    Fault fault;
+    bool oldFile;       // a WAV file of that name exists before the save
+    bool cancelAtLast;  // the second dialog is cancelled instead
   };
-  ASSERT_TRUE(QDir(t.folder()).mkdir("a-folder"));
   const Case cases[] = {
-      {"a folder that does not exist", t.path("missing/take.wav"), 0},
-      {"a path that is a folder", t.path("a-folder"), 0},
-      {"the disk fills up", t.path("full.wav"), 4096},
+      {"the disk fills up (a file size limit), over an existing file", FileLimit, true, false},
+      {"a full disk, over an existing file", FullDisk, true, false},
+      {"a full disk, cancelled at the second dialog", FullDisk, true, true},
+      {"a read-only disk, over an existing file", ReadOnlyDisk, true, false},
+      {"a folder that does not exist", NoFolder, false, false},
+      {"a path that is a folder", AFolder, false, false},
   };
+  const QByteArray oldTake = QByteArray("RIFF") + QByteArray(96, 'o');
+  int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    t.host.shown.clear();
+    const QString folder = t.path(QString("disk%1").arg(++n));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    std::optional<SmallDisk> disk;
+    if (c.fault == FullDisk || c.fault == ReadOnlyDisk) {
+      disk.emplace(folder, 64);
+      if (!disk->mounted()) {
+        std::cout << "[  SKIPPED ] " << c.what << ": no small disk can be mounted here\n";
+        continue;
+      }
+    }
+    QString place = folder + "/take.wav";
+    if (c.fault == NoFolder) place = folder + "/missing/take.wav";
+    if (c.fault == AFolder) {
+      place = folder + "/a-folder";
+      ASSERT_TRUE(QDir().mkpath(place));
+    }
+    if (c.oldFile) {
+      QFile f(place);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(oldTake);
+    }
+    if (c.fault == FullDisk) disk->fill();
+    if (c.fault == ReadOnlyDisk) disk->setReadOnly(true);
+    const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    HostThatWaits host;
+    t.p().rt.setHost(&host);
+    std::optional<FileSizeLimit> limit;
+    if (c.fault == FileLimit) limit.emplace(4096);
+    const QString secondPlace = (c.fault == NoFolder || c.fault == AFolder) ? folder + "/elsewhere.wav" : place;
+    host.beforeSaveDialog = [&](int nth) {
+      if (nth != 2) return;
+      // What the user sees between the two dialogs: the old file as it was, no part of the new one.
+      if (c.oldFile) {
+        EXPECT_EQ(readAll(place), oldTake);
+      }
+      EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+      limit.reset();
+      if (c.fault == FullDisk) disk->freeSpace();
+      if (c.fault == ReadOnlyDisk) disk->setReadOnly(false);
+    };
+    host.answerFile(place);
+    host.answerFile(c.cancelAtLast ? std::optional<QString>() : std::optional<QString>(secondPlace));
     rec().cmdStart().click();
     const QByteArray heard = hear(4090);
     waitMs(2000);
-    {
-      std::optional<FileSizeLimit> limit;
-      if (c.fileLimit) limit.emplace(c.fileLimit);
-      stopAndSaveAs(c.wav);
+    rec().cmdEnd().click();
+    t.p().rt.setHost(&t.host);
+    limit.reset();
+
+    ASSERT_EQ(host.shown.size(), c.cancelAtLast ? 4u : 3u);
+    EXPECT_EQ(host.shown[0].kind, ScriptedDialogHost::Shown::SaveFile);
+    const auto& box = host.shown[1];
+    EXPECT_EQ(box.kind, ScriptedDialogHost::Shown::MsgBox);
+    EXPECT_TRUE(box.prompt.startsWith("Sorry, your recording could not be saved as " + place + ": "))
+        << box.prompt.toStdString();
+    EXPECT_TRUE(box.prompt.contains("The sound is kept in " + temp())) << box.prompt.toStdString();
+    EXPECT_EQ(box.style, vbExclamation | vbOKOnly);
+    EXPECT_EQ(host.shown[2].kind, ScriptedDialogHost::Shown::SaveFile);
+    EXPECT_EQ(host.shown[2].prompt, "*.Wav");
+    if (c.cancelAtLast) {
+      EXPECT_EQ(host.shown[3].prompt, kNoName);
+      EXPECT_EQ(readAll(temp()), heard);
+      EXPECT_EQ(readAll(place), oldTake);
+    } else {
+      EXPECT_EQ(soundOf(secondPlace), heard);
+      EXPECT_FALSE(files::exists(temp()));
+      if (c.oldFile && secondPlace != place) {
+        EXPECT_EQ(readAll(place), oldTake);
+      }
     }
-    ASSERT_EQ(t.host.messages().size(), 1u);
-    const auto* box = t.host.last();
-    EXPECT_TRUE(box->prompt.startsWith("Sorry, your recording could not be saved as " + c.wav + ": "))
-        << box->prompt.toStdString();
-    EXPECT_TRUE(box->prompt.contains(temp()));
-    EXPECT_EQ(box->style, vbExclamation | vbOKOnly);
-    EXPECT_EQ(readAll(temp()), heard);
     EXPECT_EQ(t.p().files.FreeFile(), 1);  // nothing left open
     expectIdle();
     EXPECT_FALSE(t.ended());
   }
+}
+
+TEST_F(RecordWindow, ASaveThatFindsTheTemporaryFileGoneSaysSoAndDoesNotAskAgain) {
+  HostThatWaits host;
+  t.p().rt.setHost(&host);
+  host.beforeSaveDialog = [&](int) { QFile::remove(temp()); };
+  host.answerFile(t.path("take.wav"));
+  host.answerFile(t.path("again.wav"));
+  rec().cmdStart().click();
+  hear(3000);
+  waitMs(2000);
+  rec().cmdEnd().click();
+  t.p().rt.setHost(&t.host);
+  ASSERT_EQ(host.shown.size(), 2u);
+  EXPECT_TRUE(host.shown[1].prompt.startsWith("Sorry, your recording could not be saved as " + t.path("take.wav")))
+      << host.shown[1].prompt.toStdString();
+  EXPECT_FALSE(host.shown[1].prompt.contains("kept")) << "nothing is kept";
+  EXPECT_FALSE(files::exists(t.path("take.wav")));
+  expectIdle();
+}
+
+TEST_F(RecordWindow, SavingUnderTheTemporaryFilesOwnNameKeepsTheTakeThereAsAWaveFile) {
+  rec().cmdStart().click();
+  QByteArray heard = hear(30000);
+  waitMs(2000);
+  heard += hear(777);
+  stopAndSaveAs(temp());
+  EXPECT_TRUE(t.host.messages().empty());
+  EXPECT_EQ(soundOf(temp()), heard);
+  expectIdle();
 }
 
 TEST(RecordWindowStart, AStartThatCannotRecordIsReportedAndLeavesTheWindowIdle) {

@@ -1,6 +1,7 @@
 // The main window, sound set-up and the Properties dialog.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QMainWindow>
 #include <QMenuBar>
 
@@ -147,6 +148,29 @@ TEST(MainWindow, CaptionMenusAndDisabledToolBar) {
   EXPECT_EQ(m.linCon().Y1(), 240);
   EXPECT_EQ(m.linCon().X2(), 15360);
   EXPECT_EQ(m.linCon().BorderWidth(), 2);
+}
+
+TEST(MainWindow, EveryToolButtonShowsItsWholeCaptionInLinesThatFitTheButton) {
+  TestProgram t;
+  t.start();
+  auto& m = t.form<FrmReworked>();
+  for (int k = 0; k < 9; ++k) {
+    const CommandButton& b = m.toolButton(k);
+    SCOPED_TRACE(b.Caption().toStdString());
+    const QWidget* w = b.widget();
+    ASSERT_EQ(w->size(), QSize(65, 33));  // 975 x 495 twips
+    const QFontMetrics fm(w->font());
+    const QStringList lines = b.captionLines();
+    EXPECT_EQ(lines.join(' '), b.Caption());  // every word shown, none cut
+    EXPECT_LE(lines.size(), 2);
+    for (const QString& line : lines)
+      EXPECT_LE(fm.horizontalAdvance(line), w->width() - 2) << line.toStdString();  // inside the frame
+    EXPECT_LE(int(lines.size()) * fm.lineSpacing(), w->height() - 2);
+    EXPECT_EQ(w->font().pointSizeF(), m.toolButton(0).widget()->font().pointSizeF());  // one size for the bar
+    EXPECT_GE(w->font().pointSizeF(), 6);  // still readable
+  }
+  // A caption too wide for one line breaks between its words.
+  EXPECT_EQ(m.toolButton(4).captionLines(), (QStringList{"Sample", "Properties"}));
 }
 
 TEST(MainWindow, ToolButtonsAreCentredOnTheScreenWidth) {

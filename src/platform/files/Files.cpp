@@ -4,7 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStandardPaths>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/RuntimeError.h"
 
@@ -120,5 +126,88 @@ void Kill(const QString& path) {
 }
 
 bool exists(const QString& path) { return QFileInfo::exists(path); }
+
+namespace {
+
+// The toolkit's error for a failed system call on path.
+[[noreturn]] void failWith(int err, const QString& path) {
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: fail(61, "Disk full", path);
+    case ENOENT:
+    case ENOTDIR: fail(76, "Path not found", path);
+    default: break;
+  }
+  vb::raise(75,
+            QStringLiteral("Path/File access error: %1 (%2)")
+                .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(strerror(err)))
+                .toStdString(),
+            "Path/File access error");
+}
+
+bool writeAll(int fd, const QByteArray& bytes) {
+  const char* p = bytes.constData();
+  qsizetype left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, size_t(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    p += n;
+    left -= n;
+  }
+  return true;
+}
+
+// The new file beside the target, created empty under a name nobody uses.
+int createBeside(const QString& target, QString& name) {
+  const QFileInfo fi(target);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = fi.absolutePath() + "/." + fi.fileName() + "." +
+           QString::number(QRandomGenerator::global()->generate() % 0x1000000, 36);
+    const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+}  // namespace
+
+void ReplaceFile(const QString& path, const std::vector<QByteArray>& parts) {
+  QString target = path;
+  const QFileInfo given(path);
+  if (given.isSymLink() && !given.canonicalFilePath().isEmpty()) target = given.canonicalFilePath();
+  const QFileInfo fi(target);
+  if (!fi.absoluteDir().exists()) fail(76, "Path not found", path);
+  if (fi.isDir()) failWith(EISDIR, path);
+  struct stat old {};
+  const bool replacing = ::stat(QFile::encodeName(target).constData(), &old) == 0;
+
+  QString temp;
+  const int fd = createBeside(target, temp);
+  if (fd < 0) failWith(errno, path);
+  const QByteArray tempName = QFile::encodeName(temp);
+  auto giveUp = [&](int err, bool open) {
+    if (open) ::close(fd);
+    ::unlink(tempName.constData());
+    failWith(err, path);
+  };
+  for (const QByteArray& part : parts)
+    if (!writeAll(fd, part)) giveUp(errno, true);
+  if (replacing) (void)::fchmod(fd, old.st_mode & 07777);
+  if (::fsync(fd) != 0 && errno != EINVAL) giveUp(errno, true);
+  if (::close(fd) != 0) giveUp(errno, false);
+  if (::rename(tempName.constData(), QFile::encodeName(target).constData()) != 0) giveUp(errno, false);
+  // The new name itself on the disk too.
+  const int dir = ::open(QFile::encodeName(fi.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    (void)::fsync(dir);
+    ::close(dir);
+  }
+}
 
 }  // namespace files

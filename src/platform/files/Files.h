@@ -6,6 +6,7 @@
 #include <QString>
 #include <map>
 #include <memory>
+#include <vector>
 
 class QFile;
 
@@ -48,6 +49,13 @@ class FileTable {
   QFile& file(int number) const;
   std::map<int, std::unique_ptr<QFile>> open_;
 };
+
+// Writes a whole file anew.  The parts go, in order, into a new file beside
+// path, which takes path's place only once it is complete and on the disk; a
+// link at path is followed, and a file it replaces leaves its permissions to
+// it.  On a failure the new file is removed and path is left as it was.
+// Errors: 76 path not found, 75 path/file access error, 61 disk full.
+void ReplaceFile(const QString& path, const std::vector<QByteArray>& parts);
 
 // Deletes a file: error 53 when it does not exist, 75 when it cannot be deleted.
 void Kill(const QString& path);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -162,21 +163,95 @@ void Control::setFontBold(bool bold) {
 
 // ---- CommandButton --------------------------------------------------------
 
+namespace {
+
+// The push button of a command button: shows its caption whole, or, in
+// graphical style, broken into lines that fit.
+class CaptionButton : public QPushButton {
+ public:
+  explicit CaptionButton(QWidget* parent) : QPushButton(parent) {}
+  // Room left for the text inside the frame, on each side.
+  static constexpr int kInset = 2;
+
+  void setCaption(const QString& c) {
+    caption_ = c;
+    relayout();
+  }
+  const QString& caption() const { return caption_; }
+  void setWrapping(bool w) {
+    wrapping_ = w;
+    relayout();
+  }
+  const QStringList& lines() const { return lines_; }
+  bool fits() const {
+    const QFontMetrics fm(font());
+    for (const QString& line : lines_)
+      if (fm.horizontalAdvance(line) > width() - 2 * kInset) return false;
+    return int(lines_.size()) * fm.lineSpacing() <= height() - 2 * kInset;
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QPushButton::resizeEvent(e);
+    relayout();
+  }
+  void changeEvent(QEvent* e) override {
+    QPushButton::changeEvent(e);
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) relayout();
+  }
+
+ private:
+  void relayout() {
+    lines_ = wrapping_ ? wrapAtBlanks(caption_, QFontMetrics(font()), width() - 2 * kInset) : QStringList{caption_};
+    const QString shown = lines_.join('\n');
+    if (text() != shown) setText(shown);
+  }
+  QString caption_;
+  QStringList lines_{QString()};
+  bool wrapping_ = false;
+};
+
+}  // namespace
+
+QStringList wrapAtBlanks(const QString& text, const QFontMetrics& metrics, int width) {
+  QStringList lines;
+  QString line;
+  for (const QString& word : text.split(' ', Qt::SkipEmptyParts)) {
+    if (line.isEmpty()) {
+      line = word;
+    } else if (metrics.horizontalAdvance(line + ' ' + word) <= width) {
+      line += ' ' + word;
+    } else {
+      lines << line;
+      line = word;
+    }
+  }
+  lines << line;
+  return lines;
+}
+
 CommandButton::CommandButton(Form& form, QWidget* parent, QString name)
-    : Control(form, new QPushButton(parent), std::move(name)) {
+    : Control(form, new CaptionButton(parent), std::move(name)) {
   button()->setFocusPolicy(Qt::StrongFocus);
   QObject::connect(button(), &QPushButton::clicked, context(), [this] { userEvent(Click); });
 }
 QPushButton* CommandButton::button() const { return static_cast<QPushButton*>(widget_.data()); }
-QString CommandButton::Caption() const { return widget_ ? button()->text() : QString(); }
+QString CommandButton::Caption() const {
+  return widget_ ? static_cast<CaptionButton*>(widget_.data())->caption() : QString();
+}
 void CommandButton::setCaption(const QString& c) {
   if (widget_) {
-    button()->setText(c);
+    static_cast<CaptionButton*>(widget_.data())->setCaption(c);
     widget_->setAccessibleName(c);
   }
 }
+QStringList CommandButton::captionLines() const {
+  return widget_ ? static_cast<CaptionButton*>(widget_.data())->lines() : QStringList();
+}
+bool CommandButton::captionFits() const { return widget_ && static_cast<CaptionButton*>(widget_.data())->fits(); }
 void CommandButton::setGraphical(bool g) {
   graphical_ = g;
+  if (widget_) static_cast<CaptionButton*>(widget_.data())->setWrapping(g);
   applyColors();
 }
 void CommandButton::applyColors() {

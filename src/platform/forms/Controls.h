@@ -26,6 +26,7 @@ class QWidget;
 class QPushButton;
 class QAbstractButton;
 class QCheckBox;
+class QFontMetrics;
 class QLabel;
 class QComboBox;
 class QScrollBar;
@@ -99,13 +100,19 @@ class Control {
   friend class MouseFilter;
 };
 
-// Command button (also graphical: a button that shows its back colour).
+// Command button (also graphical: a button that shows its back colour).  A
+// graphical button breaks a caption too wide for it onto further lines, at the
+// blanks between words.
 class CommandButton : public Control {
  public:
   CommandButton(Form& form, QWidget* parent, QString name);
   QString Caption() const;
   void setCaption(const QString& c);
   void setGraphical(bool g);
+  // The caption's lines as the button shows them.
+  QStringList captionLines() const;
+  // Whether every line fits inside the button's frame, across and down.
+  bool captionFits() const;
   std::function<void()> Click;
   // A user's click: nothing when the button cannot be reached.
   void click();
@@ -117,6 +124,10 @@ class CommandButton : public Control {
   QPushButton* button() const;
   bool graphical_ = false;
 };
+
+// Lays text out in lines no wider than width where it can: words go on a line
+// while they fit; a word wider than width alone takes a line of its own.
+QStringList wrapAtBlanks(const QString& text, const QFontMetrics& metrics, int width);
 
 // Check box, or a toggle button in graphical style.  Value 0 unticked, 1 ticked.
 class CheckBox : public Control {

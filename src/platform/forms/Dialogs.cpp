@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -49,9 +51,17 @@ bool matchesPatterns(const QString& fileName, const QStringList& patterns) {
 
 // ---- Qt host --------------------------------------------------------------
 
+namespace {
+// What a title bar takes besides its title: the window's icon, the close,
+// maximise and minimise buttons and the margins between them.
+constexpr int kTitleBarButtons = 120;
+}  // namespace
+
 int QtDialogHost::msgBox(const QString& prompt, int style, const QString& title) {
   QMessageBox box(parent_);
-  box.setWindowTitle(title);
+  // The desktop fills an empty title with the application's name; a box meant
+  // to have none gets a blank one.
+  box.setWindowTitle(title.isEmpty() ? QStringLiteral(" ") : title);
   box.setText(prompt);
   switch (style & 0x70) {
     case vbCritical: box.setIcon(QMessageBox::Critical); break;
@@ -78,6 +88,14 @@ int QtDialogHost::msgBox(const QString& prompt, int style, const QString& title)
   for (const B& b : kSets[set]) {
     QPushButton* button = box.addButton(b.qt);
     if (b.result == def) box.setDefaultButton(button);
+  }
+  // As wide as its title needs in the title bar, beside the bar's buttons.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    QFont bold = box.font();
+    bold.setBold(true);
+    const int need = QFontMetrics(bold).horizontalAdvance(title) + kTitleBarButtons;
+    grid->addItem(new QSpacerItem(need, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
   }
   box.exec();
   auto* clicked = box.clickedButton();
@@ -119,6 +137,9 @@ std::optional<QString> QtDialogHost::fileDialog(const FileDialogRequest& request
   QFileDialog dialog(parent_, request.title.isEmpty() ? (request.save ? "Save As" : "Open")
                                                       : request.title);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  // Choosing an existing file to save over is the user's answer already: the
+  // caller replaces it without a question.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
   dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   const QStringList patterns = filterPatterns(request);

@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractSlider>
+#include <QFile>
+#include <optional>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScrollBar>
 
 #include "platform/forms/Controls.h"
 #include "platform/forms/Conversions.h"
+#include "support/RealDialogs.h"
 #include "support/TestProgram.h"
 
 using namespace forms;
@@ -289,4 +292,65 @@ TEST(Dialogs, AMessageBoxWithoutTitleShowsTheApplicationTitle) {
   EXPECT_EQ(t.host.last()->title, "Thrummo");
   EXPECT_EQ(t.p().rt.MsgBox("Go?", vbYesNo | vbDefaultButton2, QString("T")), vbNo);  // its default button
   EXPECT_EQ(t.host.last()->title, "T");
+}
+
+TEST(QtDialogs, ChoosingAnExistingFileGivesItsPathWithoutAQuestion) {
+  struct Case {
+    const char* what;
+    bool save;
+    bool exists;
+  };
+  const Case cases[] = {
+      {"save over an existing file", true, true},
+      {"save as a new file", true, false},
+      {"open an existing file", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestProgram t;
+    const QString path = t.path("Take One.wav");
+    if (c.exists) {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("old");
+    }
+    QtDialogHost host;
+    testing_support::RealDialogs user;
+    user.answerFile(path);
+    const auto chosen = host.fileDialog({c.save, "*.Wav", "Wave Files (*.Wav)", {}});
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(*chosen, path);
+    EXPECT_EQ(user.fileDialogs().size(), 1u);
+    EXPECT_TRUE(user.messageBoxes().empty()) << user.messageBoxes().front().text.toStdString();
+  }
+}
+
+TEST(QtDialogs, AMessageBoxIsWideEnoughForItsTitleAndABoxWithAnEmptyTitleShowsNoName) {
+  struct Case {
+    const char* what;
+    std::optional<QString> title;  // nullopt: no title of its own
+    QString shown;                 // what the desktop is given as the title, blanks trimmed
+  };
+  const Case cases[] = {
+      {"a short text under a longer title", QString("Leaving So Soon?"), "Leaving So Soon?"},
+      {"a title much longer than its text", QString("Please select device first... and then some more words"),
+       "Please select device first... and then some more words"},
+      {"no title of its own", std::nullopt, "Thrummo"},
+      {"an empty title", QString(), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestProgram t;
+    QtDialogHost host;
+    t.p().rt.setHost(&host);
+    testing_support::RealDialogs user;
+    t.p().rt.MsgBox("Go?", vbYesNo, c.title);
+    ASSERT_EQ(user.messageBoxes().size(), 1u);
+    const auto box = user.messageBoxes().front();
+    EXPECT_EQ(box.text, "Go?");
+    // Never empty, or the desktop would put the application's name there.
+    EXPECT_FALSE(box.title.isEmpty());
+    EXPECT_EQ(box.title.trimmed(), c.shown);
+    EXPECT_GE(box.width, box.titleWidth + 100) << "room for the title beside the title bar's buttons";
+  }
 }

@@ -1,9 +1,7 @@
 #include "platform/sound/Mixer.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "platform/sound/Errors.h"
 
@@ -76,17 +74,14 @@ void Mixer::reclaim() {
 }
 
 void Mixer::send(Command c) {
-  c.seq = ++seq_;
+  // The audio thread takes commands every few milliseconds, so a full queue
+  // means the device stream has stopped: the command fails at once rather
+  // than hold up the user-interface thread.
+  c.seq = seq_ + 1;
+  if (!commands_.push(c))
+    fail(vb::errInvalidCall, "The sound device has stopped taking sound: it is not playing any more");
+  seq_ = c.seq;
   slots_[c.voice].seq = c.seq;
-  using namespace std::chrono;
-  const auto giveUp = steady_clock::now() + milliseconds(500);
-  while (!commands_.push(c)) {
-    // The audio thread takes commands every few milliseconds; a queue that
-    // stays full means the device stream has stopped.
-    if (steady_clock::now() > giveUp)
-      fail(vb::errInvalidCall, "The sound device has stopped taking sound commands; restart the program");
-    std::this_thread::sleep_for(milliseconds(1));
-  }
 }
 
 void Mixer::sync(int voice) {
@@ -100,6 +95,10 @@ void Mixer::sync(int voice) {
 
 int Mixer::attach(std::unique_ptr<SampleData> data) {
   reclaim();
+  // A voice holds finite samples within full scale whatever it was given, so
+  // that one bad sound cannot silence or drown the others.
+  for (float& s : data->samples)
+    if (!(s >= -1.0f && s <= 1.0f)) s = std::isnan(s) ? 0.0f : std::clamp(s, -1.0f, 1.0f);
   if (free_.empty()) return -1;
   const int voice = free_.back();
   Command c;
@@ -107,7 +106,12 @@ int Mixer::attach(std::unique_ptr<SampleData> data) {
   c.voice = static_cast<uint32_t>(voice);
   c.data = data.get();
   slots_[voice] = VoiceSlot{true};
-  send(c);  // on failure data is still ours and is freed on unwinding
+  try {
+    send(c);  // on failure data is still ours and is freed on unwinding
+  } catch (...) {
+    slots_[voice] = VoiceSlot{};
+    throw;
+  }
   free_.pop_back();
   data.release();
   return voice;
@@ -439,7 +443,11 @@ void Mixer::render(float* out, uint32_t frames) {
     if (done == frames) break;
   }
   now_ = start + frames;
-  for (size_t i = 0; i < 2 * static_cast<size_t>(frames); ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+  // Full scale at most, and never a NaN, which std::clamp would let through.
+  for (size_t i = 0; i < 2 * static_cast<size_t>(frames); ++i) {
+    const float x = out[i];
+    out[i] = x >= -1.0f ? (x <= 1.0f ? x : 1.0f) : (x < -1.0f ? -1.0f : 0.0f);
+  }
 }
 
 }  // namespace sound

@@ -37,6 +37,7 @@ Mixer::Mixer(uint32_t voices, size_t commandCapacity)
       commands_(commandCapacity), returned_(voices), blocked_(voices) {
   pending_.reserve(commandCapacity);
   free_.reserve(voices);
+  orphans_.reserve(voices);
   for (int i = static_cast<int>(voices) - 1; i >= 0; --i) free_.push_back(i);
   for (uint32_t i = 0; i < voices; ++i) published_[i].store(0, std::memory_order_relaxed);
   setOutputRate(rate_);
@@ -123,7 +124,13 @@ void Mixer::release(int voice) {
   Command c;
   c.op = Op::Release;
   c.voice = static_cast<uint32_t>(voice);
-  send(c);
+  try {
+    send(c);
+  } catch (...) {
+    // The voice is freed when the mix is taken over from the stopped stream.
+    orphans_.push_back(voice);
+    throw;
+  }
 }
 
 void Mixer::play(int voice, bool looping, int64_t frame) {
@@ -201,6 +208,34 @@ void Mixer::setOutputRate(int32_t rate) {
   fadeFrames_ = std::max<uint32_t>(1, static_cast<uint32_t>(std::lround(rate * kFadeSeconds)));
   for (Voice& v : voices_)
     if (v.data) v.step = stepFor(v.hz);
+}
+
+void Mixer::recover() {
+  Command c;
+  while (commands_.pop(c)) pending_.push_back(c);
+  for (const Command& p : pending_) apply(p);
+  pending_.clear();
+  for (const int voice : orphans_) {
+    Command r;
+    r.op = Op::Release;
+    r.voice = static_cast<uint32_t>(voice);
+    r.seq = ++seq_;
+    apply(r);
+  }
+  orphans_.clear();
+  for (uint32_t i = 0; i < voices_.size(); ++i) {
+    Voice& v = voices_[i];
+    if (!v.data) continue;
+    if (v.releasing) {
+      giveBack(i, v);
+      continue;
+    }
+    v.playing = v.main.on = v.tail.on = false;
+    publish(i, v);
+  }
+  for (uint32_t i = 0; i < slots_.size(); ++i)
+    if (slots_[i].inUse) sync(static_cast<int>(i));
+  reclaim();
 }
 
 uint64_t Mixer::stepFor(double hz) const { return static_cast<uint64_t>(std::llround(hz / rate_ * kOne)); }

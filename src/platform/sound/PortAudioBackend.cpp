@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -263,8 +264,11 @@ std::string stopReason(PaStream* stream, const StreamHealth& health) {
   else if (active == 0)
     return "the sound stream has ended";
   const int64_t silent = steadyNs() - health.lastCallbackNs.load(std::memory_order_relaxed);
-  if (silent > kSilentLimitNs)
-    return "the sound device has not asked for sound for " + std::to_string(silent / 1'000'000'000) + " seconds";
+  if (silent > kSilentLimitNs) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(silent) / 1e9);
+    return std::string("the sound device has not asked for sound for ") + seconds + " seconds";
+  }
   return {};
 }
 

@@ -9,6 +9,8 @@ PACKAGES=(
   qt6-base-dev libgl-dev
   libsndfile1-dev portaudio19-dev libasound2-dev libpulse-dev
   libgtest-dev libgmock-dev
+  # the fuzz target: clang and its libFuzzer, ASan and UBSan runtimes
+  clang libclang-rt-14-dev
   # the real-time sink (a private PulseAudio daemon) and ALSA's route to it
   pulseaudio pulseaudio-utils libasound2-plugins
   # the sink's self-check: a test tone and its level

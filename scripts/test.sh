@@ -7,11 +7,15 @@
 #                   but the real-time ones
 #   3. build-tsan/  ThreadSanitizer, the Qt-free sound library only; the tests
 #                   labelled "sound"
+#   4. build-fuzz/  clang with libFuzzer, ASan and UBSan: the sample loader and
+#                   the mixer behind it, fuzzed for a minute from seed WAVs and
+#                   the kept regressions in fuzz/regressions/
 # Builds are incremental.  Exits non-zero if any build or test fails.
 #
 # Environment: THRUMMO_JOBS (default: nproc), THRUMMO_TEST_TIMEOUT (seconds a
 # single test may take, default 300), THRUMMO_SINK_DIR (the test daemon's
-# folder, default ${TMPDIR:-/tmp}/thrummo-sink-test).
+# folder, default ${TMPDIR:-/tmp}/thrummo-sink-test), THRUMMO_FUZZ_SECONDS
+# (how long the fuzz target runs, default 60).
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)"
@@ -135,6 +139,32 @@ if build "tsan" build-tsan "${SAN_FLAGS[@]}" -DTHRUMMO_SANITIZE=thread -DTHRUMMO
   run_ctest "tsan realtime" build-tsan ignore -j 1 -L '^sound$' -L '^realtime$' || true
 fi
 RUN_PREFIX=()
+
+# 4. The fuzz target: a hang (an input running over 10 s), a crash, a
+# sanitizer report or sound beyond full scale fails; libFuzzer leaves the
+# input in build-fuzz/artifacts/, to be kept in fuzz/regressions/.
+FUZZ_SECONDS="${THRUMMO_FUZZ_SECONDS:-60}"
+FUZZ_FLAGS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g"
+  -DTHRUMMO_BUILD_FUZZ=ON -DTHRUMMO_SANITIZE=address -DTHRUMMO_WITH_QT=OFF -DTHRUMMO_BUILD_TESTS=OFF
+  -DTHRUMMO_BUILD_BENCH=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+stage "fuzz: configure and build in build-fuzz"
+if configure build-fuzz "${FUZZ_FLAGS[@]}" &&
+  cmake --build build-fuzz -j "$JOBS" --target fuzz_wav_load fuzz_make_seeds; then
+  stage "fuzz: the sample loader for ${FUZZ_SECONDS} s"
+  rm -rf build-fuzz/corpus build-fuzz/artifacts
+  mkdir -p build-fuzz/corpus build-fuzz/artifacts
+  if build-fuzz/fuzz/fuzz_make_seeds build-fuzz/corpus &&
+    (cd build-fuzz && ASAN_OPTIONS=detect_leaks=1 ./fuzz/fuzz_wav_load -max_total_time="$FUZZ_SECONDS" \
+      -timeout=10 -rss_limit_mb=2048 -artifact_prefix=artifacts/ -print_final_stats=1 \
+      corpus "$ROOT/fuzz/regressions" 2>&1 | tail -n 20; exit "${PIPESTATUS[0]}"); then
+    SUMMARIES+=("fuzz: no hang, crash or sound beyond full scale in ${FUZZ_SECONDS} s")
+  else
+    FAILED+=("fuzz")
+    SUMMARIES+=("fuzz: failed; the input is in build-fuzz/artifacts/: $(ls build-fuzz/artifacts 2>/dev/null | tr '\n' ' ')")
+  fi
+else
+  FAILED+=("fuzz build")
+fi
 
 stage "summary"
 for s in "${SUMMARIES[@]}"; do echo "$s"; done

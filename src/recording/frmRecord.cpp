@@ -7,6 +7,7 @@
 #include "engine/DXMoudule.h"
 #include "engine/Program.h"
 #include "platform/files/Files.h"
+#include "shell/FrmReworked.h"
 #include "shell/frmProperties.h"
 
 using namespace forms;
@@ -86,6 +87,7 @@ void frmRecord::cmdStart_Click() {
   cmdStart_->setEnabled(false);
   try {
     source_ = e.DSCB;
+    recordedBytes_ = 0;
     e.StartCapture();
   } catch (const vb::RuntimeError& err) {
     recordingFailed(QStringLiteral("Sorry, the recording could not start"), err);
@@ -99,7 +101,39 @@ void frmRecord::tmrCountdown_Timer() {
     moveCapturedSound();
   } catch (const vb::RuntimeError& err) {
     recordingFailed(QStringLiteral("Sorry, the recording had to stop"), err);
+    return;
   }
+  CheckCaptureDevice();
+}
+
+bool frmRecord::CheckCaptureDevice() {
+  if (!source_) return false;
+  const std::string why = source_->DeviceStopped();
+  if (why.empty()) return false;
+  DXMoudule& e = p_.engine();
+  tmrCountdown->setEnabled(false);
+  const auto source = source_;
+  try {
+    moveCapturedSound();  // everything that came in before it stopped
+    source->Stop();
+    p_.files.Close(e.TempFileNo);
+  } catch (const vb::RuntimeError& err) {
+    recordingFailed(QStringLiteral("Sorry, the recording had to stop"), err);
+    return true;
+  }
+  source_.reset();
+  if (isLoaded()) {
+    cmdStart_->setEnabled(true);
+    cmdEnd_->setEnabled(false);
+  }
+  QString text = QStringLiteral("The recording device stopped %1 seconds into the recording (%2). The sound up to "
+                                "that point is kept: choose where to save it.")
+                     .arg(QString::number(double(recordedBytes_) / 22050.0, 'f', 1), QString::fromStdString(why));
+  if (const QString sound = p_.form<FrmReworked>().takeSoundStoppedNotice(); !sound.isEmpty())
+    text += "\n\n" + sound;
+  p_.rt.MsgBox(text, vbExclamation | vbOKOnly, QStringLiteral("Recording stopped..."));
+  SaveRecordingAs();
+  return true;
 }
 
 void frmRecord::moveCapturedSound() {
@@ -110,6 +144,7 @@ void frmRecord::moveCapturedSound() {
   // the joins.
   e.CaptureData.clear();
   source_->DrainStream(e.CaptureData);
+  recordedBytes_ += int64_t(e.CaptureData.size());
   if (!e.CaptureData.empty())
     p_.files.Put(e.TempFileNo, QByteArray::fromRawData(reinterpret_cast<const char*>(e.CaptureData.data()),
                                                        qsizetype(e.CaptureData.size())));

@@ -33,6 +33,10 @@ class frmRecord : public forms::Form {
   void cmdStart_Click();
   void cmdEnd_Click();
   void tmrCountdown_Timer();
+  // A recording whose capture device has stopped (unplugged, the sound server
+  // gone) ends here: what was captured is kept, the user is told how far it
+  // got, and the save dialog opens.  False when no recording was cut short.
+  bool CheckCaptureDevice();
 
  protected:
   Design design() const override;
@@ -55,4 +59,6 @@ class frmRecord : public forms::Form {
   // Properties dialog replaces it, so that what it captured until then still
   // reaches the file.
   std::shared_ptr<sound::DirectSoundCaptureBuffer> source_;
+  // Bytes of this recording in tmp.tmp, 22050 a second.
+  int64_t recordedBytes_ = 0;
 };

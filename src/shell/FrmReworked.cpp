@@ -9,6 +9,7 @@
 
 #include "engine/DXMoudule.h"
 #include "engine/Program.h"
+#include "platform/sound/Backend.h"
 #include "recording/frmRecord.h"
 #include "samples/frmLoadSamples.h"
 #include "samples/frmSamplePlay.h"
@@ -148,6 +149,10 @@ CommandButton& FrmReworked::toolButton(int k) {
 
 void FrmReworked::Form_Load() {
   p_.engine().SetupDirectSound(*this);
+  tmrSoundWatch_ = std::make_unique<timers::IntervalTimer>();
+  tmrSoundWatch_->onTimer = [this] { p_.rt.dispatch([this] { tmrSoundWatch_Timer(); }); };
+  tmrSoundWatch_->setInterval(500);
+  tmrSoundWatch_->setEnabled(true);
   // The main window becomes visible, maximised, with the Sample Dock.
   mainWindow()->showMaximized();
   p_.form<frmLoadSamples>().Show();
@@ -160,6 +165,31 @@ void FrmReworked::Form_Load() {
 void FrmReworked::SetupSound() {
   p_.engine().SetupDirectSound(*this);
   p_.engine().SetupCapture();
+}
+
+QString FrmReworked::takeSoundStoppedNotice() {
+  const std::string why = p_.backend().outputStopped();
+  if (why.empty()) {
+    soundStoppedTold_ = false;
+    return {};
+  }
+  if (soundStoppedTold_) return {};
+  soundStoppedTold_ = true;
+  return QStringLiteral(
+             "The sound device has stopped (%1), so nothing can be heard.\n\n"
+             "To get sound back: wait until the sound server (PulseAudio or PipeWire) runs again or the device "
+             "is connected again (setting sound up without it ends the program), then choose File > Properties "
+             "and click \"OK\", and load the samples again with \"Done\" in File > Load Samples.")
+      .arg(QString::fromStdString(why));
+}
+
+void FrmReworked::tmrSoundWatch_Timer() {
+  if (soundStoppedTold_ && p_.backend().outputStopped().empty()) soundStoppedTold_ = false;
+  if (soundStoppedTold_ || p_.backend().outputStopped().empty()) return;
+  // A recording that the same loss cut short says it all in one box.
+  if (p_.exists<frmRecord>() && p_.form<frmRecord>().CheckCaptureDevice()) return;
+  const QString notice = takeSoundStoppedNotice();
+  if (!notice.isEmpty()) p_.rt.MsgBox(notice, vbExclamation | vbOKOnly, QStringLiteral("Sound stopped..."));
 }
 
 void FrmReworked::Form_QueryUnload(int&, int) {

@@ -2,7 +2,10 @@
 // opens, with its menus and its bar of nine tool buttons.
 #pragma once
 
+#include <memory>
+
 #include "platform/forms/Controls.h"
+#include "platform/timers/Timers.h"
 
 class Program;
 
@@ -12,6 +15,13 @@ class FrmReworked : public forms::Form {
 
   // Sets sound up again (the Properties dialog's "OK").
   void SetupSound();
+
+  // What to tell the user when the sound device has stopped (the sound server
+  // went away, the device was unplugged) and how to get sound back: given
+  // once each time it stops, "" while it runs or once the user has been told.
+  QString takeSoundStoppedNotice();
+  // Twice a second: tells the user, in a box, when the sound device has stopped.
+  void tmrSoundWatch_Timer();
 
   // ---- menus ----
   forms::MenuItem& File() { return ctl(File_); }
@@ -76,6 +86,8 @@ class FrmReworked : public forms::Form {
   forms::MenuItem* addItem(forms::MenuItem* menu, const QString& name, const QString& caption,
                            void (FrmReworked::*handler)());
   Program& p_;
+  std::unique_ptr<timers::IntervalTimer> tmrSoundWatch_;
+  bool soundStoppedTold_ = false;
   forms::MenuItem *File_ = nullptr, *LoadSamples_ = nullptr, *Properties_ = nullptr, *KeySettings_ = nullptr,
                   *Exit_ = nullptr, *Tools_ = nullptr, *switch__ = nullptr, *Modulate_ = nullptr,
                   *KeyBoard_ = nullptr, *SamplePad_ = nullptr, *samplekeypad_ = nullptr,

@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 
 #include "samples/BankFixture.h"
+#include "support/HangGuard.h"
 
 using namespace forms;
 using namespace bank;
@@ -242,11 +243,18 @@ TEST(SampleDock, AFileThatCannotBeLoadedIsNamedWithTheReason) {
     const char* name;
     const char* contents;  // nullptr: no such file
     const char* reason;
+    int length = -1;  // of contents; -1: up to its end
   };
+  // A first chunk INFO of length 0xFFFFFFFF, which sends libsndfile 1.2 round for ever.
+  const char infoHang[] =
+      "RIFF\x34\x01\x00\x00WAVEINFO\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\x43"
+      "\xef\xff\xff\xff";
   const Case cases[] = {
       {"text named .wav", "notes.wav", "these are my notes, not a sound", "not a WAV file"},
       {"a missing file", "gone.wav", nullptr, "does not exist"},
       {"an empty file", "empty.WAV", "", "empty"},
+      {"a chunk longer than the file", "hang.wav", infoHang,
+       "the file is damaged (its \"INFO\" chunk claims more bytes than the file holds)", 36},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -257,9 +265,12 @@ TEST(SampleDock, AFileThatCannotBeLoadedIsNamedWithTheReason) {
     if (c.contents) {
       QFile f(bad);
       ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-      f.write(c.contents);
+      f.write(c.contents, c.length < 0 ? qint64(strlen(c.contents)) : c.length);
     }
-    loadBank(t, {good[0], bad, good[2]});
+    {
+      testing_support::HangGuard guard(std::string("\"Done\" with ") + c.what, std::chrono::seconds(10));
+      loadBank(t, {good[0], bad, good[2]});
+    }
     ASSERT_EQ(t.host.messages().size(), 1u);
     const auto* box = t.host.last();
     EXPECT_TRUE(box->prompt.contains(bad)) << box->prompt.toStdString();

@@ -50,6 +50,14 @@ class Backend {
   virtual int64_t steadyTimeOf(int64_t deviceNs) const { return deviceNs; }
   // Output frame at which a command stamped with device time d is applied.
   virtual int64_t frameForDeviceTime(int64_t deviceNs) const { return frameForTime(deviceNs); }
+  // Why the output stream has stopped for good (the sound server went away,
+  // the device was unplugged), or "" while it runs.  Asked from the
+  // user-interface thread, never waiting.  The next openOutput opens the
+  // stream anew, on the same mixer.
+  virtual std::string outputStopped() const { return {}; }
+  // The same for capturing into state; "" also when state is not the capture
+  // in use.
+  virtual std::string captureStopped(const std::shared_ptr<CaptureState>&) const { return {}; }
   // Counted from the callback's status flags.
   virtual uint64_t xruns() const = 0;
   virtual uint32_t framesPerBuffer() const = 0;
@@ -88,11 +96,22 @@ class NullBackend : public Backend {
   void failCapture(bool f) { failCapture_ = f; }
   // Time 0 of the clock maps to frame 0 plus this latency in frames.
   void setLatencyFrames(int64_t f) { latency_ = f; }
+  // The sound server goes away: the streams stop (render() mixes nothing,
+  // fed capture bytes are lost) and no device can be opened until it is back.
+  void loseDevice(std::string why = "the sound server has gone away");
+  // The sound server is back; the stopped streams stay stopped until opened anew.
+  void restoreDevice() { gone_ = false; }
+  std::string outputStopped() const override { return outputDead_ ? why_ : std::string(); }
+  std::string captureStopped(const std::shared_ptr<CaptureState>& state) const override {
+    return captureDead_ && state && state == capture_ ? why_ : std::string();
+  }
 
  private:
   int32_t rate_;
   std::vector<CaptureDeviceInfo> devices_;
   bool open_ = false, failOutput_ = false, failCapture_ = false;
+  bool gone_ = false, outputDead_ = false, captureDead_ = false;
+  std::string why_;
   int64_t rendered_ = 0, latency_ = 0;
   std::shared_ptr<CaptureState> capture_;
 };

@@ -169,6 +169,8 @@ int32_t DirectSoundCaptureBuffer::sizeBytes() const { return static_cast<int32_t
 
 size_t DirectSoundCaptureBuffer::DrainStream(std::vector<uint8_t>& out) { return d_->state->drain(out); }
 
+std::string DirectSoundCaptureBuffer::DeviceStopped() const { return d_->backend->captureStopped(d_->state); }
+
 DirectSoundCapture::DirectSoundCapture(std::shared_ptr<Backend> backend, std::string deviceId)
     : backend_(std::move(backend)), deviceId_(std::move(deviceId)) {}
 DirectSoundCapture::~DirectSoundCapture() = default;

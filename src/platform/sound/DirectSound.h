@@ -154,6 +154,9 @@ class DirectSoundCaptureBuffer {
   // restarts in between.  Drains into out (appending) and returns how many.
   // Holds up to a minute of sound between two drains.
   size_t DrainStream(std::vector<uint8_t>& out);
+  // Beyond the toolkit: why the recording device has stopped delivering sound
+  // (it was unplugged, the sound server went away), or "" while it delivers.
+  std::string DeviceStopped() const;
 
  private:
   friend class DirectSoundCapture;

@@ -1,9 +1,7 @@
 #include "platform/sound/Mixer.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "platform/sound/Errors.h"
 
@@ -39,6 +37,7 @@ Mixer::Mixer(uint32_t voices, size_t commandCapacity)
       commands_(commandCapacity), returned_(voices), blocked_(voices) {
   pending_.reserve(commandCapacity);
   free_.reserve(voices);
+  orphans_.reserve(voices);
   for (int i = static_cast<int>(voices) - 1; i >= 0; --i) free_.push_back(i);
   for (uint32_t i = 0; i < voices; ++i) published_[i].store(0, std::memory_order_relaxed);
   setOutputRate(rate_);
@@ -76,17 +75,14 @@ void Mixer::reclaim() {
 }
 
 void Mixer::send(Command c) {
-  c.seq = ++seq_;
+  // The audio thread takes commands every few milliseconds, so a full queue
+  // means the device stream has stopped: the command fails at once rather
+  // than hold up the user-interface thread.
+  c.seq = seq_ + 1;
+  if (!commands_.push(c))
+    fail(vb::errInvalidCall, "The sound device has stopped taking sound: it is not playing any more");
+  seq_ = c.seq;
   slots_[c.voice].seq = c.seq;
-  using namespace std::chrono;
-  const auto giveUp = steady_clock::now() + milliseconds(500);
-  while (!commands_.push(c)) {
-    // The audio thread takes commands every few milliseconds; a queue that
-    // stays full means the device stream has stopped.
-    if (steady_clock::now() > giveUp)
-      fail(vb::errInvalidCall, "The sound device has stopped taking sound commands; restart the program");
-    std::this_thread::sleep_for(milliseconds(1));
-  }
 }
 
 void Mixer::sync(int voice) {
@@ -100,6 +96,10 @@ void Mixer::sync(int voice) {
 
 int Mixer::attach(std::unique_ptr<SampleData> data) {
   reclaim();
+  // A voice holds finite samples within full scale whatever it was given, so
+  // that one bad sound cannot silence or drown the others.
+  for (float& s : data->samples)
+    if (!(s >= -1.0f && s <= 1.0f)) s = std::isnan(s) ? 0.0f : std::clamp(s, -1.0f, 1.0f);
   if (free_.empty()) return -1;
   const int voice = free_.back();
   Command c;
@@ -107,7 +107,12 @@ int Mixer::attach(std::unique_ptr<SampleData> data) {
   c.voice = static_cast<uint32_t>(voice);
   c.data = data.get();
   slots_[voice] = VoiceSlot{true};
-  send(c);  // on failure data is still ours and is freed on unwinding
+  try {
+    send(c);  // on failure data is still ours and is freed on unwinding
+  } catch (...) {
+    slots_[voice] = VoiceSlot{};
+    throw;
+  }
   free_.pop_back();
   data.release();
   return voice;
@@ -119,7 +124,13 @@ void Mixer::release(int voice) {
   Command c;
   c.op = Op::Release;
   c.voice = static_cast<uint32_t>(voice);
-  send(c);
+  try {
+    send(c);
+  } catch (...) {
+    // The voice is freed when the mix is taken over from the stopped stream.
+    orphans_.push_back(voice);
+    throw;
+  }
 }
 
 void Mixer::play(int voice, bool looping, int64_t frame) {
@@ -197,6 +208,34 @@ void Mixer::setOutputRate(int32_t rate) {
   fadeFrames_ = std::max<uint32_t>(1, static_cast<uint32_t>(std::lround(rate * kFadeSeconds)));
   for (Voice& v : voices_)
     if (v.data) v.step = stepFor(v.hz);
+}
+
+void Mixer::recover() {
+  Command c;
+  while (commands_.pop(c)) pending_.push_back(c);
+  for (const Command& p : pending_) apply(p);
+  pending_.clear();
+  for (const int voice : orphans_) {
+    Command r;
+    r.op = Op::Release;
+    r.voice = static_cast<uint32_t>(voice);
+    r.seq = ++seq_;
+    apply(r);
+  }
+  orphans_.clear();
+  for (uint32_t i = 0; i < voices_.size(); ++i) {
+    Voice& v = voices_[i];
+    if (!v.data) continue;
+    if (v.releasing) {
+      giveBack(i, v);
+      continue;
+    }
+    v.playing = v.main.on = v.tail.on = false;
+    publish(i, v);
+  }
+  for (uint32_t i = 0; i < slots_.size(); ++i)
+    if (slots_[i].inUse) sync(static_cast<int>(i));
+  reclaim();
 }
 
 uint64_t Mixer::stepFor(double hz) const { return static_cast<uint64_t>(std::llround(hz / rate_ * kOne)); }
@@ -439,7 +478,11 @@ void Mixer::render(float* out, uint32_t frames) {
     if (done == frames) break;
   }
   now_ = start + frames;
-  for (size_t i = 0; i < 2 * static_cast<size_t>(frames); ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+  // Full scale at most, and never a NaN, which std::clamp would let through.
+  for (size_t i = 0; i < 2 * static_cast<size_t>(frames); ++i) {
+    const float x = out[i];
+    out[i] = x >= -1.0f ? (x <= 1.0f ? x : 1.0f) : (x < -1.0f ? -1.0f : 0.0f);
+  }
 }
 
 }  // namespace sound

@@ -55,6 +55,11 @@ class Mixer {
 
   // ---- set while nothing renders ----
   void setOutputRate(int32_t rate);
+  // Takes the mix over from a device stream that stopped, before another
+  // starts: every command sent meanwhile is applied, in order, at once, and
+  // then every voice is stopped, so that nothing the user played while the
+  // device was away bursts out when it comes back.
+  void recover();
   int32_t outputRate() const { return rate_; }
 
   // ---- audio thread ----
@@ -115,6 +120,7 @@ class Mixer {
 
   std::vector<VoiceSlot> slots_;          // user-interface thread
   std::vector<int> free_;                 // user-interface thread
+  std::vector<int> orphans_;              // user-interface thread: released while nothing took commands
   uint64_t seq_ = 0;                      // user-interface thread
   std::vector<Voice> voices_;             // audio thread
   std::unique_ptr<std::atomic<uint64_t>[]> published_;  // (seq << 2) | looping << 1 | playing

@@ -45,20 +45,35 @@ NullBackend::NullBackend(int32_t rate, std::vector<CaptureDeviceInfo> devices)
 NullBackend::~NullBackend() = default;
 
 void NullBackend::openOutput() {
-  if (failOutput_) fail(vb::errInvalidCall, "Cannot open the sound output: there is no sound device");
+  if (failOutput_ || gone_) fail(vb::errInvalidCall, "Cannot open the sound output: there is no sound device");
+  if (outputDead_) {
+    mixer_->recover();
+    outputDead_ = false;
+  }
   open_ = true;
+}
+
+void NullBackend::loseDevice(std::string why) {
+  gone_ = true;
+  why_ = std::move(why);
+  outputDead_ = open_;
+  captureDead_ = capture_ != nullptr;
 }
 
 void NullBackend::openCapture(const std::string& id, std::shared_ptr<CaptureState> state) {
   const bool known = id.empty() || std::any_of(devices_.begin(), devices_.end(),
                                                [&](const CaptureDeviceInfo& d) { return d.id == id; });
-  if (failCapture_ || !known || devices_.empty())
+  if (failCapture_ || gone_ || !known || devices_.empty())
     fail(vb::errInvalidCall, "Cannot open the recording device: it is not connected");
   capture_ = std::move(state);
+  captureDead_ = false;
 }
 
 void NullBackend::closeCapture(const std::shared_ptr<CaptureState>& state) {
-  if (capture_ == state) capture_.reset();
+  if (capture_ == state) {
+    capture_.reset();
+    captureDead_ = false;
+  }
 }
 
 int64_t NullBackend::frameForTime(int64_t tNs) const {
@@ -68,6 +83,7 @@ int64_t NullBackend::frameForTime(int64_t tNs) const {
 void NullBackend::render(size_t frames, std::vector<float>& out) {
   size_t at = out.size();
   out.resize(at + 2 * frames);
+  if (outputDead_) return;  // the stream has stopped: silence, and nothing reaches the mixer
   while (frames > 0) {
     const auto n = static_cast<uint32_t>(std::min<size_t>(frames, framesPerBuffer()));
     mixer_->render(out.data() + at, n);
@@ -84,7 +100,7 @@ std::vector<float> NullBackend::render(size_t frames) {
 }
 
 void NullBackend::feedCapture(const uint8_t* bytes, size_t count) {
-  if (!capture_) return;
+  if (!capture_ || captureDead_) return;
   // As a device delivers them: a callback's worth at a time.
   for (size_t done = 0; done < count;) {
     const size_t n = std::min<size_t>(count - done, framesPerBuffer());

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -30,6 +31,11 @@ constexpr auto kOpenTimeout = std::chrono::seconds(5);
 // How late the user-interface thread may issue a stamped operation and still
 // have it land on its frame.
 constexpr int64_t kLatenessAllowanceNs = 20'000'000;
+// A stream whose callback has not come for this long has stopped: a device
+// asks for sound every few milliseconds.
+constexpr int64_t kSilentLimitNs = 1'500'000'000;
+// How long closing a stream that stopped may take before it is left behind.
+constexpr auto kCloseTimeout = std::chrono::seconds(2);
 
 int64_t steadyNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -83,15 +89,26 @@ std::string paErrorText(PaError e) {
 // ---- what the callbacks see; shared so that a stream left behind by a
 // timed-out open never reaches a destroyed backend ----
 
-struct OutputContext {
+// Both kinds of context tell the user-interface thread whether the stream
+// still runs: the time of the last callback, and whether PortAudio has
+// finished the stream (it does on a host error).
+struct StreamHealth {
+  std::atomic<int64_t> lastCallbackNs{0};
+  std::atomic<bool> finished{false};
+};
+
+struct OutputContext : StreamHealth {
   std::atomic<bool> live{true};
+  // Set while the callback may touch the mixer; a new stream takes the mixer
+  // over only once the old callback has seen live false and left.
+  std::atomic<bool> rendering{false};
   Mixer* mixer = nullptr;
   FrameClock clock;
   std::atomic<int64_t> latencyNs{0};
   std::atomic<uint64_t> xruns{0};
 };
 
-struct CaptureContext {
+struct CaptureContext : StreamHealth {
   std::atomic<bool> live{true};
   std::shared_ptr<CaptureState> state;
   std::atomic<uint64_t>* xruns = nullptr;
@@ -99,9 +116,12 @@ struct CaptureContext {
 
 int outputCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo* time,
                    PaStreamCallbackFlags flags, void* user) {
-  auto* ctx = static_cast<OutputContext*>(user);
+  // user is the StreamHealth that openStream was given.
+  auto* ctx = static_cast<OutputContext*>(static_cast<StreamHealth*>(user));
   auto* out = static_cast<float*>(output);
-  if (!ctx->live.load(std::memory_order_acquire)) {
+  ctx->rendering.store(true);  // sequentially consistent, against the take-over's live.store(false)
+  if (!ctx->live.load()) {
+    ctx->rendering.store(false, std::memory_order_release);
     std::fill(out, out + 2 * frames, 0.0f);
     return paContinue;
   }
@@ -109,18 +129,25 @@ int outputCallback(const void*, void* output, unsigned long frames, const PaStre
   if (xrun) ctx->xruns.fetch_add(1, std::memory_order_relaxed);
   // PortAudio's stream time runs on another clock; only its differences count.
   const int64_t now = steadyNs();
+  ctx->lastCallbackNs.store(now, std::memory_order_relaxed);
   const int64_t ahead = time && time->outputBufferDacTime > 0
                             ? static_cast<int64_t>((time->outputBufferDacTime - time->currentTime) * 1e9)
                             : ctx->latencyNs.load(std::memory_order_relaxed);
   // After an underrun the frames that follow reach the DAC later than the line says.
   ctx->clock.tick(now + ahead, ctx->mixer->framesRendered(), xrun);
   ctx->mixer->render(out, static_cast<uint32_t>(frames));
+  ctx->rendering.store(false, std::memory_order_release);
   return paContinue;
 }
 
+// PortAudio's word that a stream has become inactive: after a host error, or
+// when the program stops it.
+void streamFinished(void* user) { static_cast<StreamHealth*>(user)->finished.store(true, std::memory_order_release); }
+
 int captureCallback(const void* input, void*, unsigned long frames, const PaStreamCallbackTimeInfo*,
                     PaStreamCallbackFlags flags, void* user) {
-  auto* ctx = static_cast<CaptureContext*>(user);
+  auto* ctx = static_cast<CaptureContext*>(static_cast<StreamHealth*>(user));
+  ctx->lastCallbackNs.store(steadyNs(), std::memory_order_relaxed);
   if (!input || !ctx->live.load(std::memory_order_acquire)) return paContinue;
   if (flags & (paInputOverflow | paInputUnderflow)) ctx->xruns->fetch_add(1, std::memory_order_relaxed);
   // 16-bit samples to 8-bit unsigned: PortAudio cannot convert them itself.
@@ -141,8 +168,9 @@ int captureCallback(const void* input, void*, unsigned long frames, const PaStre
 // its own thread and is given up after a timeout.  A stream that starts after
 // that is closed at once; its callback sees a dead context meanwhile.
 PaStream* openStream(const std::string& pcm, bool input, int channels, PaSampleFormat format, double rate,
-                     uint32_t framesPerBuffer, PaStreamCallback* callback, std::shared_ptr<void> context,
+                     uint32_t framesPerBuffer, PaStreamCallback* callback, std::shared_ptr<StreamHealth> context,
                      std::atomic<bool>* live, std::string& error) {
+  context->lastCallbackNs.store(steadyNs(), std::memory_order_relaxed);
   struct Job {
     std::mutex m;
     std::condition_variable cv;
@@ -165,6 +193,7 @@ PaStream* openStream(const std::string& pcm, bool input, int channels, PaSampleF
     PaStream* stream = nullptr;
     PaError e = Pa_OpenStream(&stream, input ? &p : nullptr, input ? nullptr : &p, rate, framesPerBuffer,
                               paNoFlag, callback, context.get());
+    if (e == paNoError) Pa_SetStreamFinishedCallback(stream, streamFinished);
     if (e == paNoError && (e = Pa_StartStream(stream)) != paNoError) {
       Pa_CloseStream(stream);
       stream = nullptr;
@@ -202,6 +231,47 @@ void closeStream(PaStream*& stream) {
   stream = nullptr;
 }
 
+// Closes a stream that has stopped.  A stream whose sound server went away
+// can block PortAudio's close: it runs on its own thread and is left behind
+// after a timeout; the context lives as long as the stream may call it.
+void retireStream(PaStream*& stream, std::shared_ptr<void> context) {
+  if (!stream) return;
+  struct Job {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+  };
+  auto job = std::make_shared<Job>();
+  std::thread([job, stream, context = std::move(context)] {
+    const auto lib = PortAudioLibrary::acquire();
+    Pa_AbortStream(stream);
+    Pa_CloseStream(stream);
+    std::lock_guard lock(job->m);
+    job->done = true;
+    job->cv.notify_all();
+  }).detach();
+  std::unique_lock lock(job->m);
+  job->cv.wait_for(lock, kCloseTimeout, [&] { return job->done; });
+  stream = nullptr;
+}
+
+// Why a stream has stopped for good, or "".
+std::string stopReason(PaStream* stream, const StreamHealth& health) {
+  if (!stream) return {};
+  if (health.finished.load(std::memory_order_acquire)) return "the sound stream has ended";
+  if (const PaError active = Pa_IsStreamActive(stream); active < 0)
+    return "the sound stream has failed: " + paErrorText(active);
+  else if (active == 0)
+    return "the sound stream has ended";
+  const int64_t silent = steadyNs() - health.lastCallbackNs.load(std::memory_order_relaxed);
+  if (silent > kSilentLimitNs) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(silent) / 1e9);
+    return std::string("the sound device has not asked for sound for ") + seconds + " seconds";
+  }
+  return {};
+}
+
 class PortAudioBackend final : public Backend {
  public:
   explicit PortAudioBackend(uint32_t framesPerBuffer)
@@ -213,7 +283,10 @@ class PortAudioBackend final : public Backend {
   }
 
   void openOutput() override {
-    if (outputStream_) return;
+    if (outputStream_) {
+      if (stopReason(outputStream_, *output_).empty()) return;
+      takeOverFromStoppedStream();
+    }
     const auto fail = [](const std::string& why) {
       sound::fail(vb::errInvalidCall, "Cannot open the sound output: " + why +
                                           ". Check that a sound device is connected and switched on, and that "
@@ -245,6 +318,11 @@ class PortAudioBackend final : public Backend {
   }
 
   bool outputOpen() const override { return outputStream_ != nullptr; }
+  std::string outputStopped() const override { return output_ ? stopReason(outputStream_, *output_) : std::string(); }
+  std::string captureStopped(const std::shared_ptr<CaptureState>& state) const override {
+    if (!capture_ || capture_->state != state) return {};
+    return stopReason(captureStream_, *capture_);
+  }
   int32_t outputRate() const override { return rate_; }
 
   std::vector<CaptureDeviceInfo> captureDevices() override {
@@ -273,6 +351,10 @@ class PortAudioBackend final : public Backend {
     } else {
       pcm = pulse_ ? "pulse" : pcms_.empty() ? "default" : pcms_.begin()->second;
     }
+    if (captureStream_ && !stopReason(captureStream_, *capture_).empty()) {
+      capture_->live.store(false, std::memory_order_release);
+      retireStream(captureStream_, capture_);
+    }
     closeStream(captureStream_);
     auto ctx = std::make_shared<CaptureContext>();
     ctx->state = std::move(state);
@@ -287,6 +369,10 @@ class PortAudioBackend final : public Backend {
 
   void closeCapture(const std::shared_ptr<CaptureState>& state) override {
     if (capture_ && capture_->state == state) {
+      if (!stopReason(captureStream_, *capture_).empty()) {
+        capture_->live.store(false, std::memory_order_release);
+        retireStream(captureStream_, capture_);
+      }
       closeStream(captureStream_);
       capture_.reset();
     }
@@ -319,6 +405,24 @@ class PortAudioBackend final : public Backend {
   uint32_t framesPerBuffer() const override { return framesPerBuffer_; }
 
  private:
+  // The output stream has stopped: its callback is shut out of the mixer
+  // (waiting for one that is inside it to leave), the stream is closed, and
+  // the mixer is made ready for the next stream.
+  void takeOverFromStoppedStream() {
+    output_->live.store(false);  // sequentially consistent, against the callback's rendering.store(true)
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (output_->rendering.load() && std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (output_->rendering.load()) {
+      // Still inside the mixer: the stream runs after all, and keeps it.
+      output_->live.store(true);
+      sound::fail(vb::errInvalidCall, "Cannot open the sound output: the sound device is still busy; try again");
+    }
+    retireStream(outputStream_, output_);
+    output_.reset();
+    mixer_->recover();
+  }
+
   // The rate the output runs at: the sound server's own, so that it need not
   // convert, or else what ALSA's default device prefers.
   int32_t deviceRate() {

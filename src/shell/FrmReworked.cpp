@@ -15,6 +15,9 @@
 #include "samples/frmVar.h"
 #include "sequencer/frmSwitch.h"
 #include "shell/frmProperties.h"
+#include "tools/frmKeyBoard.h"
+#include "tools/frmSampleKeyPad.h"
+#include "tools/frmSettings.h"
 
 using namespace forms;
 
@@ -170,17 +173,29 @@ void FrmReworked::LoadSamples_Click() {
   f.Show();
   f.SetFocus();
 }
+void FrmReworked::KeySettings_Click() {
+  auto& f = p_.form<frmSettings>();
+  f.Show();
+  f.SetFocus();
+}
 // The tool windows still to come open nothing yet.
-void FrmReworked::KeySettings_Click() {}
 void FrmReworked::switch_Click() { p_.form<frmSwitch>().Show(); }
 void FrmReworked::Modulate_Click() {}
-void FrmReworked::KeyBoard_Click() {}
+void FrmReworked::KeyBoard_Click() {
+  auto& f = p_.form<frmKeyBoard>();
+  f.Show();
+  f.SetFocus();
+}
 void FrmReworked::SamplePad_Click() {
   auto& f = p_.form<frmSamplePlay>();
   f.Show();
   f.SetFocus();
 }
-void FrmReworked::samplekeypad_Click() {}
+void FrmReworked::samplekeypad_Click() {
+  auto& f = p_.form<frmSampleKeyPad>();
+  f.Show();
+  f.SetFocus();
+}
 void FrmReworked::SampleProperties_Click() {
   auto& f = p_.form<frmVar>();
   f.Show();

@@ -240,14 +240,46 @@ void CheckBox::applyColors() {
 
 // ---- Label ----------------------------------------------------------------
 
-Label::Label(Form& form, QWidget* parent, QString name) : Control(form, new QLabel(parent), std::move(name)) {
+namespace {
+// A label that reports a left click (a disabled label receives none).
+class LabelWidget : public QLabel {
+ public:
+  using QLabel::QLabel;
+  std::function<void()> onClick;
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onClick) onClick();
+    QLabel::mouseReleaseEvent(e);
+  }
+};
+}  // namespace
+
+Label::Label(Form& form, QWidget* parent, QString name) : Control(form, new LabelWidget(parent), std::move(name)) {
   label()->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   label()->setTextFormat(Qt::PlainText);
+  static_cast<LabelWidget*>(widget_.data())->onClick = [this] { click(); };
 }
 QLabel* Label::label() const { return static_cast<QLabel*>(widget_.data()); }
 void Label::setCaption(const QString& c) {
   caption_ = c;
   if (widget_) label()->setText(c);
+  fitCaption();
+}
+void Label::setAutoSize(bool a) {
+  autoSize_ = a;
+  fitCaption();
+}
+void Label::fitCaption() {
+  if (!autoSize_ || !widget_) return;
+  // Grows or shrinks to the right and down from its top left corner.
+  const QSize s = label()->sizeHint();
+  width_ = Runtime::toTwips(s.width());
+  height_ = Runtime::toTwips(s.height());
+  applyGeometry();
+}
+void Label::click() {
+  if (reachable()) userEvent(Click);
 }
 void Label::setAlignment(int a) {
   if (!widget_) return;

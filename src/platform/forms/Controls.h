@@ -148,15 +148,22 @@ class Label : public Control {
   void setWordWrap(bool w);
   // A transparent label shows its container's background.
   void setTransparent(bool t);
+  // A label that sizes itself to its caption (set its font first).
+  void setAutoSize(bool a);
+  bool AutoSize() const { return autoSize_; }
   std::function<void()> Click;
+  // A user's click: nothing when the label cannot be reached (disabled).
+  void click();
 
  protected:
   void applyColors() override;
 
  private:
   QLabel* label() const;
+  void fitCaption();
   QString caption_;
   bool transparent_ = false;
+  bool autoSize_ = false;
 };
 
 // Combo box: a drop-down list (the user picks, cannot type) or an editable one.

@@ -52,11 +52,13 @@ class KeyRouter : public QObject {
     Runtime& rt = f->runtime();
     if (ev->type() == QEvent::KeyPress) {
       if (code) rt.dispatch([&] { f->raiseKeyDown(code, shift); });
-      const QString text = ke->text();
-      if (!text.isEmpty() && text[0].unicode() < 256 && f->isLoaded()) {
-        int ascii = text[0].unicode();
+      // One KeyPress per character the key produces, in any script: its
+      // Unicode code point.  A key that produces no text raises none.
+      for (char32_t ch : ke->text().toUcs4()) {
+        if (!f->isLoaded()) break;
+        int ascii = int(ch);
         rt.dispatch([&] { f->raiseKeyPress(ascii); });
-        swallow = ascii == 0;
+        swallow = swallow || ascii == 0;
       }
     } else if (code) {
       rt.dispatch([&] { f->raiseKeyUp(code, shift); });

@@ -250,3 +250,139 @@ TEST(Keyboard, TheBaseIsTheBufferFrequencyWhenTheFirstKeyComes) {
     EXPECT_EQ(bar(t, 0), c.value);
   }
 }
+
+TEST(Keyboard, EveryKeyDownRestartsTheSampleWhilePlayAsWellIsTicked) {
+  struct Press {
+    Key key;
+    bool repeat;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Press> presses;  // after a first press of Y
+    QString echoed;              // the newest character shown
+  };
+  const Case cases[] = {
+      {"the same key again", {{letter('y'), false}}, "y"},
+      {"a held key repeating", {{letter('y'), true}, {letter('y'), true}, {letter('y'), true}}, "y"},
+      {"the 1 key", {{digit(1), false}}, "1"},
+      {"the 4 key", {{digit(4), false}}, "4"},
+      {"G", {{letter('g'), false}}, "g"},
+      {"B", {{letter('b'), false}}, "b"},
+      {"the space bar", {{kSpace, false}}, " "},
+      {"a digit of the numeric keypad", {{keypad(5), false}}, "5"},
+      {"the semicolon key", {{kSemicolon, false}}, ";"},
+      {"Shift alone", {{kShiftAlone, false}}, "y"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestProgram t;
+    auto& kb = toneBank(t, {22050});
+    press(t, "Y");
+    const auto first = t.render(2400);
+    for (const Press& p : c.presses) {
+      type(kb, p.key, p.repeat);
+      // Heard from its beginning again, at the same pitch.
+      const auto again = t.render(2400);
+      for (size_t k = 300; k < 2400; k += 150) ASSERT_NEAR(left(again, k), left(first, k), 1e-4) << k;
+    }
+    EXPECT_EQ(bar(t, 0), 2355);
+    EXPECT_EQ(kb.lblPrev(7).Caption(), c.echoed);
+    EXPECT_TRUE(t.host.messages().empty());
+  }
+}
+
+TEST(Keyboard, WithoutPlayAsWellAKeyOnlyRetunes) {
+  TestProgram t;
+  auto& kb = toneBank(t, {22050}, false);
+  kb.chkPlay().click();
+  kb.chkPlay().click();  // ticking and unticking plays nothing
+  EXPECT_EQ(peak(t.render(2400), 0), 0.0f);
+  press(t, "L");
+  EXPECT_EQ(bar(t, 0), 3655);
+  EXPECT_EQ(peak(t.render(2400), 0), 0.0f);
+  // The pad plays it at the key's pitch.
+  hit(t, 0);
+  EXPECT_NEAR(renderPitch(t), heardPitch(36550, 22050), 2.0);
+}
+
+TEST(Keyboard, AModulatedSampleSoundsAtItsLoadedPitchWhileTheBarShowsTheKey) {
+  TestProgram t;
+  toneBank(t, {22050});
+  t.engine().ModulateOn[0] = -1;  // modulation on, every depth 0
+  press(t, "L");
+  EXPECT_EQ(bar(t, 0), 3655);
+  EXPECT_NEAR(renderPitch(t), heardPitch(22050, 22050), 2.0);
+}
+
+TEST(Keyboard, TheBaseStaysWithAnotherSampleUntilSetFrequency) {
+  TestProgram t;
+  auto& kb = toneBank(t, {22050, 44100}, false);
+  press(t, "6");  // base 22050
+  kb.ComSampleKeyBoard().userSelect(1);
+  press(t, "Y");  // sample 2 plays around the old base
+  EXPECT_EQ(bar(t, 1), 2355);
+  EXPECT_EQ(bar(t, 0), 2205);
+  hit(t, 1);
+  EXPECT_NEAR(renderPitch(t), heardPitch(23550, 44100), 2.0);
+  // "Set Frequency" takes what sample 2 plays at now: the 6 key plays that.
+  kb.cmbSet().click();
+  press(t, "L");
+  EXPECT_EQ(bar(t, 1), 3805);
+  press(t, "6");
+  EXPECT_EQ(bar(t, 1), 2355);
+  hit(t, 1);
+  EXPECT_NEAR(renderPitch(t), heardPitch(23550, 44100), 2.0);
+  EXPECT_TRUE(t.host.messages().empty());
+}
+
+TEST(Keyboard, ANumberThatNamesNoBufferDoesNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(TestProgram&)> rebuild;  // with the Keyboard open
+    int chosen;                                 // list position
+  };
+  const Case cases[] = {
+      {"a list left from a larger bank", [](TestProgram& t) {
+         t.form<FrmReworked>().LoadSamples().click();
+         chooseFile(t, 2, std::nullopt);  // a bank of two
+         done(t);
+       }, 3},
+      {"a Done that released the buffers", [](TestProgram& t) {
+         t.form<FrmReworked>().LoadSamples().click();
+         chooseFile(t, 0, std::nullopt);
+         done(t);
+         t.host.shown.clear();  // the dock's "Try Again..."
+       }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestProgram t;
+    auto& kb = toneBank(t, {22050, 22050, 22050, 22050});
+    c.rebuild(t);
+    ASSERT_EQ(kb.ComSampleKeyBoard().ListCount(), 4);  // the list of the window's Load
+    kb.ComSampleKeyBoard().userSelect(c.chosen);
+    press(t, "A");
+    kb.cmbSet().click();
+    press(t, "L");
+    EXPECT_EQ(peak(t.render(2400), 0), 0.0f);
+    EXPECT_TRUE(t.host.messages().empty());
+    EXPECT_FALSE(t.ended());
+    EXPECT_EQ(bar(t, c.chosen), 100);  // the bar is not moved
+  }
+}
+
+TEST(Keyboard, OpeningItAgainStartsAfreshButKeepsTheBase) {
+  TestProgram t;
+  auto& kb = toneBank(t, {22050});
+  press(t, "Y");  // base 22050
+  ASSERT_TRUE(kb.userClose());
+  t.form<FrmReworked>().LoadSamples().click();
+  loadBank(t, {toneFile(t, 44100, "a.wav"), toneFile(t, 44100, "b.wav")});
+  openKeyboard(t);
+  EXPECT_EQ(kb.ComSampleKeyBoard().ListCount(), 2);
+  EXPECT_EQ(kb.ComSampleKeyBoard().Text(), "1");
+  EXPECT_EQ(kb.chkPlay().Value(), 0);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(kb.lblPrev(i).Caption(), "");
+  press(t, "6");
+  EXPECT_EQ(bar(t, 0), 2205);  // the old base, not the new sample's 44100
+}

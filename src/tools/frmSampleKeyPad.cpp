@@ -35,7 +35,7 @@ void frmSampleKeyPad::build() {
   Label1_->setWordWrap(true);
   Label1_->setBackColor(Qt::white);
   Label1_->setForeColor(Qt::black);
-  Label1_->Move(0, 0, kClientWidth, 540);
+  Label1_->Move(0, 0, kClientWidth, 585);  // three lines, above the echo's frame
 
   tools::buildEchoRow(*this, lblPrev_, kEchoLefts, kEchoTop, Qt::black, Qt::white);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <QImage>
 
 #include "tools/ToolsFixture.h"
 
@@ -77,6 +78,19 @@ TEST(KeyAssociations, OnlyTheSlotsOfTheBankCanBeClicked) {
     if (n < 16) {
       f.lblSample(std::max(n, 1)).click();
       EXPECT_TRUE(t.host.shown.empty() || t.host.last()->kind != ScriptedDialogHost::Shown::InputBox);
+    }
+    // A disabled label shows its caption greyed.
+    if (n < 16) {
+      auto brightest = [](Label& l) {
+        const QImage img = l.widget()->grab().toImage();
+        int most = 0;
+        for (int y = 0; y < img.height(); ++y)
+          for (int x = 0; x < img.width(); ++x) most = std::max(most, qGray(img.pixel(x, y)));
+        return most;
+      };
+      EXPECT_GT(brightest(f.lblSample(0)), 240);
+      EXPECT_LT(brightest(f.lblSample(15)), 160);
+      EXPECT_GT(brightest(f.lblSample(15)), 80);
     }
     // Before any bank a text can still be entered for sample 1.
     t.host.answerInput("k");

@@ -295,6 +295,12 @@ void Label::setTransparent(bool t) {
 }
 void Label::applyColors() {
   Control::applyColors();
+  if (widget_ && hasFore_) {
+    // A disabled label shows its caption greyed, whatever its colour.
+    QPalette p = widget_->palette();
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    widget_->setPalette(p);
+  }
   if (widget_ && transparent_) widget_->setAutoFillBackground(false);
 }
 

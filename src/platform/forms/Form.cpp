@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "platform/forms/Controls.h"
@@ -40,7 +41,7 @@ class KeyRouter : public QObject {
  protected:
   bool eventFilter(QObject* obj, QEvent* ev) override {
     if (ev->type() != QEvent::KeyPress && ev->type() != QEvent::KeyRelease) return false;
-    if (!obj->isWidgetType()) return false;
+    if (!obj->isWidgetType() || ev == handedOn_) return false;
     QWidget* focus = QApplication::focusWidget();
     if (focus && obj != focus) return false;  // once per event, at its first receiver
     Form* f = formOf(obj);
@@ -63,8 +64,23 @@ class KeyRouter : public QObject {
     } else if (code) {
       rt.dispatch([&] { f->raiseKeyUp(code, shift); });
     }
-    return swallow;
+    if (swallow) return true;
+    // The control still receives the key, handed on from here: a handler that
+    // moved the focus (a message box, SetFocus) must not make the key's way up
+    // through the parents reach the window's handlers a second time.
+    QPointer<QObject> target(obj);
+    if (target) {
+      QEvent* outer = handedOn_;
+      handedOn_ = ev;
+      QCoreApplication::sendEvent(target, ev);
+      handedOn_ = outer;
+    }
+    ev->accept();
+    return true;
   }
+
+ private:
+  QEvent* handedOn_ = nullptr;
 };
 
 // The application's palette with every colour marked as set, so that nothing

@@ -34,7 +34,7 @@ class frmTest : public Form {
   int loads = 0, changes = 0, fadeChanges = 0, clicks = 0, goClicks = 0, unloads = 0, labelClicks = 0;
   std::vector<int> keyDowns, keyPresses;
   int memberThatSurvives = 0;
-  std::function<void()> onChange;
+  std::function<void()> onChange, onKeyDown;
   bool refuseClose = false;
 
  protected:
@@ -67,7 +67,10 @@ class frmTest : public Form {
   void Form_Load() override { ++loads; }
   void Form_QueryUnload(int& cancel, int) override { cancel = refuseClose; }
   void Form_Unload(int&) override { ++unloads; }
-  void Form_KeyDown(int& code, int) override { keyDowns.push_back(code); }
+  void Form_KeyDown(int& code, int) override {
+    keyDowns.push_back(code);
+    if (onKeyDown) onKeyDown();
+  }
   void Form_KeyPress(int& ascii) override { keyPresses.push_back(ascii); }
 
  private:
@@ -267,6 +270,44 @@ TEST(WindowContract, KeyPreviewHandsKeysToTheWindowWithVirtualKeyCodes) {
   EXPECT_EQ(f.keyDowns, codes);
   EXPECT_EQ(f.keyPresses.size(), std::size(cases));
   EXPECT_EQ(f.keyPresses[0], 'a');
+}
+
+TEST(WindowContract, AKeyReachesTheWindowOnceAndThenTheControlThatHasTheFocus) {
+  TestProgram t;
+  auto& f = t.form<frmTest>();
+  f.KeyPreview = true;
+  f.Show();
+  QApplication::setActiveWindow(f.window()->window());
+  struct Case {
+    const char* what;
+    std::function<void()> inKeyDown;
+  };
+  const Case cases[] = {
+      {"focus kept", [] {}},
+      // A message box, or SetFocus, moves the focus to the window itself.
+      {"focus moved to the window", [&] { f.window()->setFocus(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    f.keyDowns.clear();
+    f.keyPresses.clear();
+    f.goClicks = 0;
+    f.cmdGo().widget()->setFocus();
+    f.onKeyDown = c.inKeyDown;
+    // A letter, which the button does not take, then the space bar, which
+    // presses it.
+    for (auto [key, text] : {std::pair{int(Qt::Key_A), "a"}, std::pair{int(Qt::Key_Space), " "}}) {
+      f.cmdGo().widget()->setFocus();
+      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+      QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+      QApplication::sendEvent(f.cmdGo().widget(), &press);
+      QApplication::sendEvent(QApplication::focusWidget(), &release);
+    }
+    EXPECT_EQ(f.keyDowns, (std::vector<int>{65, 32}));
+    EXPECT_EQ(f.keyPresses, (std::vector<int>{'a', ' '}));
+    EXPECT_EQ(f.goClicks, c.what == std::string("focus kept") ? 1 : 0);
+  }
+  f.onKeyDown = nullptr;
 }
 
 TEST(WindowContract, KeyPressCarriesTheTypedCharacterOfAnyScript) {

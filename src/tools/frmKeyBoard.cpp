@@ -121,7 +121,7 @@ void frmKeyBoard::build() {
 
   chkPlay_ = make<CheckBox>(*this, client(), "chkPlay");
   chkPlay_->setCaption("Play as well");
-  chkPlay_->setFont("MS Sans Serif", 8);  // the caption fits the box
+  chkPlay_->setFont("Arial", 8);  // a narrow sans, so that the caption fits the box
   chkPlay_->setBackColor(Qt::white);
   chkPlay_->setForeColor(Qt::black);
   chkPlay_->Move(2918, 2820, 1155, 315);

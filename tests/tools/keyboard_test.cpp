@@ -287,6 +287,7 @@ TEST(Keyboard, EveryKeyDownRestartsTheSampleWhilePlayAsWellIsTicked) {
     }
     EXPECT_EQ(bar(t, 0), 2355);
     EXPECT_EQ(kb.lblPrev(7).Caption(), c.echoed);
+    EXPECT_FALSE(t.p().loaded<frmSamplePlay>());  // the trigger does not open the Sample Pad
     EXPECT_TRUE(t.host.messages().empty());
   }
 }
@@ -385,4 +386,28 @@ TEST(Keyboard, OpeningItAgainStartsAfreshButKeepsTheBase) {
   for (int i = 0; i < 8; ++i) EXPECT_EQ(kb.lblPrev(i).Caption(), "");
   press(t, "6");
   EXPECT_EQ(bar(t, 0), 2205);  // the old base, not the new sample's 44100
+}
+
+TEST(Keyboard, AnOverflowOfTheSumOrOfTheValueIsAFailureToo) {
+  // Bases no buffer plays at, set in the engine directly.
+  struct Case {
+    const char* what;
+    int32_t base;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"the 32-bit sum", 2147480000, "L"},
+      {"the 16-bit value", 400000, "6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestProgram t;
+    toneBank(t, {22050});
+    t.engine().KeyBoardFreq = c.base;
+    press(t, c.key);
+    EXPECT_EQ(t.host.messages(), std::vector<QString>{kOutOfRange});
+    EXPECT_EQ(bar(t, 0), 2205);
+    EXPECT_EQ(peak(t.render(2400), 0), 0.0f);
+    EXPECT_EQ(t.engine().KeyBoardFreq, c.base);
+  }
 }

@@ -114,6 +114,7 @@ TEST_F(TapPad, ACharacterStartsEverySampleWhoseTextIsExactlyThatCharacter) {
     for (Onset o : onsets(from)) heard.push_back({o.frame - from, o.samples});
     EXPECT_EQ(heard, c.heard);
     EXPECT_TRUE(t.host.messages().empty());
+    EXPECT_FALSE(t.p().loaded<frmSamplePlay>());  // the trigger does not open the Sample Pad
   }
 }
 

@@ -20,7 +20,10 @@
 #include "shell/frmProperties.h"
 #include "tools/frmCrossFade.h"
 #include "tools/frmFX.h"
+#include "tools/frmKeyBoard.h"
 #include "tools/frmModulate.h"
+#include "tools/frmSampleKeyPad.h"
+#include "tools/frmSettings.h"
 
 using namespace forms;
 
@@ -216,21 +219,32 @@ void FrmReworked::LoadSamples_Click() {
   f.Show();
   f.SetFocus();
 }
-// The tool windows still to come open nothing yet.
-void FrmReworked::KeySettings_Click() {}
+void FrmReworked::KeySettings_Click() {
+  auto& f = p_.form<frmSettings>();
+  f.Show();
+  f.SetFocus();
+}
 void FrmReworked::switch_Click() { p_.form<frmSwitch>().Show(); }
 void FrmReworked::Modulate_Click() {
   auto& f = p_.form<frmModulate>();
   f.Show();
   f.setVisible(true);
 }
-void FrmReworked::KeyBoard_Click() {}
+void FrmReworked::KeyBoard_Click() {
+  auto& f = p_.form<frmKeyBoard>();
+  f.Show();
+  f.SetFocus();
+}
 void FrmReworked::SamplePad_Click() {
   auto& f = p_.form<frmSamplePlay>();
   f.Show();
   f.SetFocus();
 }
-void FrmReworked::samplekeypad_Click() {}
+void FrmReworked::samplekeypad_Click() {
+  auto& f = p_.form<frmSampleKeyPad>();
+  f.Show();
+  f.SetFocus();
+}
 void FrmReworked::SampleProperties_Click() {
   auto& f = p_.form<frmVar>();
   f.Show();

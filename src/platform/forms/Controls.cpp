@@ -336,6 +336,7 @@ void CheckBox::applyColors() {
 // ---- Label ----------------------------------------------------------------
 
 namespace {
+// A label that reports a left click (a disabled label receives none).
 class ClickLabel : public QLabel {
  public:
   using QLabel::QLabel;
@@ -355,15 +356,28 @@ Label::Label(Form& form, QWidget* parent, QString name) : Control(form, new Clic
   // A label's own mouse events stay with it: moving over a label is not also
   // a move over the frame or picture that holds it.
   label()->setAttribute(Qt::WA_NoMousePropagation);
-  static_cast<ClickLabel*>(label())->onClick = [this] { userEvent(Click); };
-}
-void Label::click() {
-  if (reachable()) userEvent(Click);
+  static_cast<ClickLabel*>(label())->onClick = [this] { click(); };
 }
 QLabel* Label::label() const { return static_cast<QLabel*>(widget_.data()); }
 void Label::setCaption(const QString& c) {
   caption_ = c;
   if (widget_) label()->setText(c);
+  fitCaption();
+}
+void Label::setAutoSize(bool a) {
+  autoSize_ = a;
+  fitCaption();
+}
+void Label::fitCaption() {
+  if (!autoSize_ || !widget_) return;
+  // Grows or shrinks to the right and down from its top left corner.
+  const QSize s = label()->sizeHint();
+  width_ = Runtime::toTwips(s.width());
+  height_ = Runtime::toTwips(s.height());
+  applyGeometry();
+}
+void Label::click() {
+  if (reachable()) userEvent(Click);
 }
 void Label::setAlignment(int a) {
   alignment_ = a;
@@ -380,6 +394,12 @@ void Label::setTransparent(bool t) {
 }
 void Label::applyColors() {
   Control::applyColors();
+  if (widget_ && hasFore_) {
+    // A disabled label shows its caption greyed, whatever its colour.
+    QPalette p = widget_->palette();
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    widget_->setPalette(p);
+  }
   if (widget_ && transparent_) widget_->setAutoFillBackground(false);
 }
 

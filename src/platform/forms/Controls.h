@@ -162,10 +162,13 @@ class Label : public Control {
   void setWordWrap(bool w);
   // A transparent label shows its container's background.
   void setTransparent(bool t);
+  // A label that sizes itself to its caption (set its font first).
+  void setAutoSize(bool a);
+  bool AutoSize() const { return autoSize_; }
   // Raised by a click on the label; a label's mouse events do not reach its
   // container.
   std::function<void()> Click;
-  // A user's click: nothing when the label cannot be reached.
+  // A user's click: nothing when the label cannot be reached (disabled).
   void click();
 
  protected:
@@ -173,9 +176,11 @@ class Label : public Control {
 
  private:
   QLabel* label() const;
+  void fitCaption();
   QString caption_;
   int alignment_ = vbLeftJustify;
   bool transparent_ = false;
+  bool autoSize_ = false;
 };
 
 // Combo box: a drop-down list (the user picks, cannot type) or an editable one.

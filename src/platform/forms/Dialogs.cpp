@@ -168,8 +168,8 @@ int ScriptedDialogHost::msgBox(const QString& prompt, int style, const QString& 
 }
 
 std::optional<QString> ScriptedDialogHost::inputBox(const QString& prompt, const QString& title,
-                                                    const QString&) {
-  shown.push_back({Shown::InputBox, prompt, 0, title, {}});
+                                                    const QString& defaultText) {
+  shown.push_back({Shown::InputBox, prompt, 0, title, {}, defaultText});
   if (inputAnswers_.empty()) return std::nullopt;
   auto r = inputAnswers_.front();
   inputAnswers_.pop_front();

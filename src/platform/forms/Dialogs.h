@@ -71,6 +71,7 @@ class ScriptedDialogHost : public DialogHost {
     int style = 0;   // message box buttons and icon
     QString title;
     QString filter;
+    QString defaultText;  // an input box's initial text
   };
   std::vector<Shown> shown;
 

@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "platform/forms/Controls.h"
@@ -40,7 +41,7 @@ class KeyRouter : public QObject {
  protected:
   bool eventFilter(QObject* obj, QEvent* ev) override {
     if (ev->type() != QEvent::KeyPress && ev->type() != QEvent::KeyRelease) return false;
-    if (!obj->isWidgetType()) return false;
+    if (!obj->isWidgetType() || ev == handedOn_) return false;
     QWidget* focus = QApplication::focusWidget();
     if (focus && obj != focus) return false;  // once per event, at its first receiver
     Form* f = formOf(obj);
@@ -52,17 +53,34 @@ class KeyRouter : public QObject {
     Runtime& rt = f->runtime();
     if (ev->type() == QEvent::KeyPress) {
       if (code) rt.dispatch([&] { f->raiseKeyDown(code, shift); });
-      const QString text = ke->text();
-      if (!text.isEmpty() && text[0].unicode() < 256 && f->isLoaded()) {
-        int ascii = text[0].unicode();
+      // One KeyPress per character the key produces, in any script: its
+      // Unicode code point.  A key that produces no text raises none.
+      for (char32_t ch : ke->text().toUcs4()) {
+        if (!f->isLoaded()) break;
+        int ascii = int(ch);
         rt.dispatch([&] { f->raiseKeyPress(ascii); });
-        swallow = ascii == 0;
+        swallow = swallow || ascii == 0;
       }
     } else if (code) {
       rt.dispatch([&] { f->raiseKeyUp(code, shift); });
     }
-    return swallow;
+    if (swallow) return true;
+    // The control still receives the key, handed on from here: a handler that
+    // moved the focus (a message box, SetFocus) must not make the key's way up
+    // through the parents reach the window's handlers a second time.
+    QPointer<QObject> target(obj);
+    if (target) {
+      QEvent* outer = handedOn_;
+      handedOn_ = ev;
+      QCoreApplication::sendEvent(target, ev);
+      handedOn_ = outer;
+    }
+    ev->accept();
+    return true;
   }
+
+ private:
+  QEvent* handedOn_ = nullptr;
 };
 
 // The application's palette with every colour marked as set, so that nothing

@@ -137,6 +137,8 @@ class Form {
   virtual void Form_Resize() {}
   virtual void Form_KeyDown(int& /*keyCode*/, int /*shift*/) {}
   virtual void Form_KeyUp(int& /*keyCode*/, int /*shift*/) {}
+  // keyAscii: the typed character's Unicode code point; setting it to 0
+  // keeps the key from the control that has the focus.
   virtual void Form_KeyPress(int& /*keyAscii*/) {}
   // After the controls are destroyed.
   virtual void controlsDestroyed() {}

@@ -5,8 +5,14 @@
 #include <QFile>
 #include <optional>
 #include <QApplication>
+#include <QInputDialog>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 
 #include "platform/forms/Controls.h"
 #include "platform/forms/Conversions.h"
@@ -27,10 +33,11 @@ class frmTest : public Form {
   CheckBox& chkLoop() { return ctl(chkLoop_); }
   ComboBox& comSample() { return ctl(comSample_); }
   CommandButton& cmdGo() { return ctl(cmdGo_); }
-  int loads = 0, changes = 0, fadeChanges = 0, clicks = 0, goClicks = 0, unloads = 0;
+  Label& lblName() { return ctl(lblName_); }
+  int loads = 0, changes = 0, fadeChanges = 0, clicks = 0, goClicks = 0, unloads = 0, labelClicks = 0;
   std::vector<int> keyDowns, keyPresses;
   int memberThatSurvives = 0;
-  std::function<void()> onChange;
+  std::function<void()> onChange, onKeyDown;
   bool refuseClose = false;
 
  protected:
@@ -54,11 +61,19 @@ class frmTest : public Form {
     comSample_->AddItem("2");
     cmdGo_ = make<CommandButton>(*this, client(), "cmdGo");
     cmdGo_->Click = [this] { ++goClicks; };
+    lblName_ = make<Label>(*this, client(), "lblName");
+    lblName_->Move(0, 2000, 0, 0);
+    lblName_->setAutoSize(true);
+    lblName_->setCaption("1 =");
+    lblName_->Click = [this] { ++labelClicks; };
   }
   void Form_Load() override { ++loads; }
   void Form_QueryUnload(int& cancel, int) override { cancel = refuseClose; }
   void Form_Unload(int&) override { ++unloads; }
-  void Form_KeyDown(int& code, int) override { keyDowns.push_back(code); }
+  void Form_KeyDown(int& code, int) override {
+    keyDowns.push_back(code);
+    if (onKeyDown) onKeyDown();
+  }
   void Form_KeyPress(int& ascii) override { keyPresses.push_back(ascii); }
 
  private:
@@ -66,6 +81,7 @@ class frmTest : public Form {
   CheckBox* chkLoop_ = nullptr;
   ComboBox* comSample_ = nullptr;
   CommandButton* cmdGo_ = nullptr;
+  Label* lblName_ = nullptr;
 };
 
 int errorNumber(const std::function<void()>& fn) {
@@ -259,6 +275,106 @@ TEST(WindowContract, KeyPreviewHandsKeysToTheWindowWithVirtualKeyCodes) {
   EXPECT_EQ(f.keyPresses[0], 'a');
 }
 
+TEST(WindowContract, AKeyReachesTheWindowOnceAndThenTheControlThatHasTheFocus) {
+  TestProgram t;
+  auto& f = t.form<frmTest>();
+  f.KeyPreview = true;
+  f.Show();
+  QApplication::setActiveWindow(f.window()->window());
+  struct Case {
+    const char* what;
+    std::function<void()> inKeyDown;
+  };
+  const Case cases[] = {
+      {"focus kept", [] {}},
+      // A message box, or SetFocus, moves the focus to the window itself.
+      {"focus moved to the window", [&] { f.window()->setFocus(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    f.keyDowns.clear();
+    f.keyPresses.clear();
+    f.goClicks = 0;
+    f.cmdGo().widget()->setFocus();
+    f.onKeyDown = c.inKeyDown;
+    // A letter, which the button does not take, then the space bar, which
+    // presses it.
+    for (auto [key, text] : {std::pair{int(Qt::Key_A), "a"}, std::pair{int(Qt::Key_Space), " "}}) {
+      f.cmdGo().widget()->setFocus();
+      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+      QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+      QApplication::sendEvent(f.cmdGo().widget(), &press);
+      QApplication::sendEvent(QApplication::focusWidget(), &release);
+    }
+    EXPECT_EQ(f.keyDowns, (std::vector<int>{65, 32}));
+    EXPECT_EQ(f.keyPresses, (std::vector<int>{'a', ' '}));
+    EXPECT_EQ(f.goClicks, c.what == std::string("focus kept") ? 1 : 0);
+  }
+  f.onKeyDown = nullptr;
+}
+
+TEST(WindowContract, KeyPressCarriesTheTypedCharacterOfAnyScript) {
+  TestProgram t;
+  auto& f = t.form<frmTest>();
+  f.KeyPreview = true;
+  f.Show();
+  struct Case {
+    int key;
+    Qt::KeyboardModifiers mods;
+    QString text;
+    std::vector<int> presses;  // code points
+  };
+  const Case cases[] = {
+      {Qt::Key_A, Qt::ShiftModifier, "A", {'A'}},
+      {Qt::Key_Space, Qt::NoModifier, " ", {' '}},
+      {0x416, Qt::NoModifier, QStringLiteral("ж"), {0x436}},
+      {0, Qt::NoModifier, QString::fromUcs4(U"\U0001F941", 1), {0x1F941}},  // outside 16 bits
+      {Qt::Key_Shift, Qt::ShiftModifier, "", {}},                            // no text: no KeyPress
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    f.keyPresses.clear();
+    QApplication::setActiveWindow(f.window()->window());
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : f.window();
+    QKeyEvent press(QEvent::KeyPress, c.key, c.mods, c.text);
+    QApplication::sendEvent(target, &press);
+    EXPECT_EQ(f.keyPresses, c.presses);
+  }
+}
+
+TEST(WindowContract, ALabelTakesClicksOnlyWhileEnabledAndSizesItselfToItsCaption) {
+  TestProgram t;
+  auto& f = t.form<frmTest>();
+  f.Show();
+  auto& l = f.lblName();
+  auto mouseClick = [&] {
+    const QPointF at(2, 2);
+    QMouseEvent down(QEvent::MouseButtonPress, at, l.widget()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, l.widget()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QApplication::sendEvent(l.widget(), &down);
+    QApplication::sendEvent(l.widget(), &up);
+  };
+  mouseClick();
+  l.click();
+  EXPECT_EQ(f.labelClicks, 2);
+  l.setEnabled(false);
+  mouseClick();
+  l.click();
+  EXPECT_EQ(f.labelClicks, 2);
+  // The caption's size, from the same top left corner.
+  const double width = l.Width(), height = l.Height();
+  EXPECT_GT(width, 0);
+  EXPECT_GT(height, 0);
+  l.setCaption("1 = a much longer caption");
+  EXPECT_GT(l.Width(), 3 * width);
+  EXPECT_EQ(l.Height(), height);
+  EXPECT_EQ(l.Left(), 0);
+  EXPECT_EQ(l.Top(), 2000);
+  EXPECT_EQ(l.widget()->width(), Runtime::toPixels(l.Width()));
+}
+
 TEST(Conversions, RoundHalfToEvenAndOverflow) {
   struct Case {
     double in;
@@ -353,4 +469,59 @@ TEST(QtDialogs, AMessageBoxIsWideEnoughForItsTitleAndABoxWithAnEmptyTitleShowsNo
     EXPECT_EQ(box.title.trimmed(), c.shown);
     EXPECT_GE(box.width, box.titleWidth + 100) << "room for the title beside the title bar's buttons";
   }
+}
+
+// The program's own dialogs, answered as a user would.
+TEST(Dialogs, TheRealInputBoxGivesTheTypedTextOrNothingOnCancel) {
+  testing_support::ensureApp();
+  struct Case {
+    const char* what;
+    std::optional<QString> typed;  // nullopt: Cancel
+  };
+  for (const Case& c : {Case{"OK", QStringLiteral("Ab ")}, Case{"OK on an empty field", QString()},
+                        Case{"Cancel", std::nullopt}}) {
+    SCOPED_TRACE(c.what);
+    QtDialogHost host;
+    QString prompt, title, initial;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+      ASSERT_TRUE(box);
+      prompt = box->labelText();
+      title = box->windowTitle();
+      initial = box->textValue();
+      if (c.typed) {
+        box->setTextValue(*c.typed);
+        box->accept();
+      } else {
+        box->reject();
+      }
+    });
+    const auto result = host.inputBox("Press a key", "Key Associations", QString());
+    EXPECT_EQ(result, c.typed);
+    EXPECT_EQ(prompt, "Press a key");
+    EXPECT_EQ(title, "Key Associations");
+    EXPECT_EQ(initial, "");
+  }
+}
+
+TEST(Dialogs, TheRealMessageBoxWithOKOnlyHasOneButtonAndNoIcon) {
+  testing_support::ensureApp();
+  QtDialogHost host;
+  int buttons = -1;
+  QMessageBox::Icon icon = QMessageBox::Critical;
+  QString title, text;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(box);
+    buttons = int(box->buttons().size());
+    icon = box->icon();
+    title = box->windowTitle();
+    text = box->text();
+    box->buttons().first()->click();
+  });
+  EXPECT_EQ(host.msgBox("Out of range.", vbOKOnly, "Thrummo"), vbOK);
+  EXPECT_EQ(buttons, 1);
+  EXPECT_EQ(icon, QMessageBox::NoIcon);
+  EXPECT_EQ(title, "Thrummo");
+  EXPECT_EQ(text, "Out of range.");
 }

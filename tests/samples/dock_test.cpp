@@ -326,3 +326,32 @@ TEST(SampleDock, BecomingActiveAgainDisablesTheToolsUntilDone) {
   done(t);
   EXPECT_TRUE(toolsEnabled(t));
 }
+
+// "Done" releases the old bank first: whatever it was playing stops, looping
+// or not, whether the new bank loads or the first slot is empty.
+TEST(SampleDock, DoneSilencesWhatTheOldBankWasPlaying) {
+  struct Case {
+    const char* what;
+    bool loop;
+    bool emptyFirstSlot;
+  };
+  const Case cases[] = {
+      {"a once-play, bank loaded again", false, false},
+      {"a looping sample, bank loaded again", true, false},
+      {"a looping sample, first slot emptied", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestProgram t;
+    t.start();
+    loadBank(t, levelFiles(t, 4, 48000));  // one second long each
+    t.form<frmVar>().chkLoop(3).setValue(c.loop ? 1 : 0);
+    hit(t, 3);
+    ASSERT_GT(peak(t.render(480), 0), 0.04f);
+    t.form<FrmReworked>().LoadSamples().click();
+    if (c.emptyFirstSlot) chooseFile(t, 0, std::nullopt);
+    done(t);
+    t.render(480);  // the fade-out of the released sound
+    EXPECT_EQ(peak(t.render(4800), 0), 0.0f);
+  }
+}

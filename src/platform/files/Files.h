@@ -50,7 +50,7 @@ class FileTable {
   std::map<int, std::unique_ptr<QFile>> open_;
 };
 
-// Writes a whole file anew.  The parts go, in order, into a new file beside
+// Writes a whole file anew.  The pieces go, in order, into a new file beside
 // path, which takes path's place only once it is complete and on the disk; a
 // link at path is followed, and a file it replaces leaves its permissions to
 // it.  On a failure the new file is removed and path is left as it was.

@@ -6,6 +6,7 @@
 #include "engine/Program.h"
 #include "platform/forms/Conversions.h"
 #include "platform/sound/Backend.h"
+#include "platform/sound/Mixer.h"
 #include "samples/frmSamplePlay.h"
 
 using namespace forms;
@@ -300,6 +301,14 @@ void frmSwitch::chkStop_Click() {
   }
   chkPlay().setEnabled(true);
   chkRecord().setEnabled(true);
+  // Steps sound a little after their tick: those ticked already and not yet
+  // sounding are taken back, so that nothing of the sequence sounds after
+  // Stop.  What the other tools started is left alone.
+  try {
+    p_.backend().mixer().withdrawScheduled();
+  } catch (const vb::RuntimeError&) {
+    // The device has stopped taking sound: nothing scheduled sounds anyway.
+  }
 }
 
 void frmSwitch::StartPositionRecord() {

@@ -197,6 +197,50 @@ TEST_F(Transport, ClosingWhilePlayingSilencesTheSequence) {
   EXPECT_FALSE(sw().tmrNotify->Enabled());
 }
 
+// Through a device that sounds each step a while after its tick, Stop and
+// closing the window still leave silence from that moment on; a pad hit made
+// after them sounds as always.
+TEST_F(Transport, StopAndClosingTakeBackTheStepsNotYetSounding) {
+  enum class How { Stop, Close };
+  struct Case {
+    const char* what;
+    How how;
+    int hitAfter;  // sample hit on the pad right after, or -1
+  };
+  const Case cases[] = {
+      {"Stop", How::Stop, -1},
+      {"closing the window", How::Close, -1},
+      {"Stop, then a pad hit", How::Stop, 3},
+      {"Stop, then a pad hit on the sample of the step taken back", How::Stop, 0},
+  };
+  constexpr double kLookAheadMs = 68;
+  t.backend->setLatencyFrames(std::lround(kLookAheadMs * kFramesPerMs));
+  for (const Case& c : cases) {
+    if (!t.p().loaded<frmSwitch>()) openSwitch();
+    selectTempo("150");
+    sw().cmbStartOver().click();
+    program(0, 0, {0, 1, 2, 3, 4, 5, 6, 7});
+    sw().chkStop().click();
+    pass(200);
+    out.clear();  // frames from Play on
+    sw().chkPlay().click();
+    pass(310);  // the step ticked at 300 ms is due to sound at 368 ms
+    const long stopFrame = long(out.size() / 2);
+    if (c.how == How::Stop) sw().chkStop().click();
+    else EXPECT_TRUE(sw().userClose());
+    if (c.hitAfter >= 0) hit(c.hitAfter);
+    pass(1000);
+    const std::vector<Onset> before = {at(68, sample(0)), at(168, sample(0)), at(268, sample(0))};
+    std::vector<Onset> after;
+    if (c.hitAfter >= 0) after.push_back({stopFrame, sample(c.hitAfter)});
+    EXPECT_EQ(onsets(), [&] {
+      auto v = before;
+      v.insert(v.end(), after.begin(), after.end());
+      return v;
+    }()) << c.what;
+  }
+}
+
 // ---- the transport's states ------------------------------------------------------
 
 namespace {

@@ -313,6 +313,11 @@ class PortAudioBackend final : public Backend {
            std::llround(static_cast<double>(lookAheadNs_) * rate_ / 1e9);
   }
 
+  int64_t scheduleDelayNs() const override {
+    const int64_t frames = std::llround(static_cast<double>(lookAheadNs_) * rate_ / 1e9);
+    return std::llround(static_cast<double>(frames) * 1e9 / rate_);
+  }
+
   uint64_t xruns() const override {
     return xruns_.load(std::memory_order_relaxed) + (output_ ? output_->xruns.load(std::memory_order_relaxed) : 0);
   }

@@ -209,3 +209,38 @@ TEST_F(LiveRecording, WithPlayDownAHitLandsOnTheStepHeard) {
   EXPECT_EQ(sw().hscPos().Value(), 1);
   EXPECT_EQ(shownSteps(), steps({0}));  // bar 1 with the last hit's channel
 }
+
+// Recording started while the pattern plays leaves the pattern on its grid:
+// the first recorded hit changes nothing but the interval and the clock's
+// start, whenever it comes.
+TEST_F(LiveRecording, TheFirstHitWithPlayDownKeepsThePatternOnItsGrid) {
+  struct Case {
+    const char* what;
+    double recordAt, hitAt;  // ms after Play
+  };
+  const Case cases[] = {
+      {"a hit between two steps", 50, 230},
+      {"a hit just after a step", 120, 301},
+      {"a hit just before a step", 10, 399},
+  };
+  selectTempo("150");
+  for (const Case& c : cases) {
+    sw().chkStop().click();
+    sw().cmbStartOver().click();
+    program(0, 0, {0, 1, 2, 3, 4, 5, 6, 7});
+    pass(50);
+    out.clear();  // frames from Play on
+    sw().chkPlay().click();
+    pass(c.recordAt);
+    sw().chkRecord().click();
+    pass(c.hitAt - c.recordAt);
+    hit(1);
+    EXPECT_EQ(sw().StartedRecording, -1) << c.what;
+    pass(650 - c.hitAt);
+    std::vector<Onset> expected;
+    for (int k = 0; k <= 6; ++k) expected.push_back(at(100 * k, sample(0)));
+    expected.push_back(at(c.hitAt, sample(1)));
+    std::sort(expected.begin(), expected.end(), [](const Onset& a, const Onset& b) { return a.frame < b.frame; });
+    EXPECT_EQ(onsets(), expected) << c.what;
+  }
+}

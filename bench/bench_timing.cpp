@@ -408,6 +408,11 @@ class SinkReader {
     std::lock_guard lock(m_);
     return xx_ > 0 ? xy_ / xx_ : 0.0;
   }
+  // The steady time of the last read and the frames read by then.
+  std::pair<int64_t, int64_t> lastRead() {
+    std::lock_guard lock(m_);
+    return {lastTime_, lastFrames_};
+  }
 
  private:
   void run() {
@@ -428,6 +433,8 @@ class SinkReader {
           lastLoud = frames;
         }
       }
+      lastTime_ = now;
+      lastFrames_ = frames;
       carry = bytes - 4 * n;
       std::memmove(buf.data(), reinterpret_cast<char*>(buf.data()) + 4 * n, carry);
       if (t0 == 0) t0 = now;
@@ -450,6 +457,7 @@ class SinkReader {
   std::mutex m_;
   std::vector<int64_t> onsets_;
   double w_ = 0, mx_ = 0, my_ = 0, xx_ = 0, xy_ = 0;
+  int64_t lastTime_ = 0, lastFrames_ = 0;
 };
 
 // Frames per steady second as the frame clock has it now.
@@ -473,11 +481,23 @@ void benchLong(double minutes) {
   std::printf("long play: %.1f minutes at 150 BPM, a hit on every step, through the sink at %d Hz\n", minutes, rate);
   sw.chkPlay().click();
   const int64_t start = steadyNs();
+  // Over each minute: the frames the frame clock counted, and the frames the
+  // sink played as read back.
+  auto [readAt, readFrames] = reader.lastRead();
+  int64_t deviceAt = backend->deviceTimeAt(readAt);
   for (int minute = 1; minute <= int(std::ceil(minutes)); ++minute) {
     runFor(std::min(60000.0, minutes * 60000.0 - (minute - 1) * 60000.0));
-    std::printf("  %4.1f min: frame clock %.3f Hz, sink %.3f Hz, xruns %llu\n",
-                double(steadyNs() - start) / 6e10, frameClockRate(*backend), reader.rate(),
+    const auto [t, frames] = reader.lastRead();
+    const int64_t device = backend->deviceTimeAt(t);
+    const double seconds = double(t - readAt) / 1e9;
+    std::printf("  %4.1f min: over the last minute frame clock %.3f Hz, sink %.3f Hz; frame clock now %.3f Hz, "
+                "sink since the start %.3f Hz; xruns %llu\n",
+                double(steadyNs() - start) / 6e10, double(device - deviceAt) * rate / 1e9 / seconds,
+                double(frames - readFrames) / seconds, frameClockRate(*backend), reader.rate(),
                 (unsigned long long)(backend->xruns() - xrunsBefore));
+    readAt = t;
+    readFrames = frames;
+    deviceAt = device;
     std::fputs(s.probe.summary().c_str(), stdout);
     std::fflush(stdout);
   }
@@ -492,19 +512,24 @@ void benchLong(double minutes) {
   }
   // Every step on the grid of the device's frames that step 0 starts.
   const int64_t step = int64_t(std::llround(kStepMs * rate / 1000.0));
-  int64_t exact = 0, worst = 0, missing = 0;
+  // An underrun shifts everything after it at the sink (the server plays
+  // silence meanwhile): the grid is then counted anew from the shifted step.
+  int64_t exact = 0, missing = 0, anchor = on[0];
+  std::string shifts;
   for (size_t i = 0; i < on.size(); ++i) {
-    const int64_t d = on[i] - on[0];
-    const int64_t n = (d + step / 2) / step;
-    const int64_t off = d - n * step;
-    exact += off == 0;
-    worst = std::max(worst, std::abs(off));
+    const int64_t d = on[i] - anchor;
+    const int64_t off = d - (d + step / 2) / step * step;
+    if (off == 0) ++exact;
+    else {
+      shifts += " " + std::to_string(off) + " frames at " + std::to_string(on[i] / rate) + " s;";
+      anchor = on[i];
+    }
     if (i > 0) missing += (on[i] - on[i - 1] + step / 2) / step - 1;
   }
   const double seconds = double(on.back() - on.front()) / rate;
-  std::printf("  %zu steps over %.1f s: %lld on their frame, the worst %lld frames off, %lld missing; xruns %llu\n",
-              on.size(), seconds, (long long)exact, (long long)worst, (long long)missing,
-              (unsigned long long)xruns);
+  std::printf("  %zu steps over %.1f s: %lld on their frame, %lld missing; xruns %llu\n", on.size(), seconds,
+              (long long)exact, (long long)missing, (unsigned long long)xruns);
+  if (!shifts.empty()) std::printf("  the grid shifted at the sink by%s\n", shifts.c_str());
 }
 
 }  // namespace

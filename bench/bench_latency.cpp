@@ -304,11 +304,10 @@ int benchSoak(double minutes) {
   const double ms = minutes * 60000.0;
   for (double done = 0; done < ms; done += 10000) runFor(std::min(10000.0, ms - done));
   const double seconds = double(steadyNs() - t0) / 1e9;
-  std::printf("soak: 16 voices looping for %.1f s: xruns %llu, frames at the sink %lld (%.3f per second), "
-              "longest run of digital silence %.2f ms\n",
+  std::printf("soak: 16 voices looping for %.1f s: xruns %llu, %.1f s read back from the sink's monitor, "
+              "longest run of digital silence in it %.2f ms\n",
               seconds, (unsigned long long)(s.backend->xruns() - xrunsBefore),
-              (long long)(l.framesRead() - framesBefore), double(l.framesRead() - framesBefore) / seconds,
-              double(l.longestSilence()) * 1000.0 / kRate);
+              double(l.framesRead() - framesBefore) / kRate, double(l.longestSilence()) * 1000.0 / kRate);
   return 0;
 }
 

@@ -15,6 +15,9 @@
 //         (see scripts/realtime-sink.sh)
 //
 //   bench_timing [null|sink|all]   (default: null, and sink when PULSE_SERVER is set)
+//   bench_timing long [MINUTES]    one play of MINUTES (default 10) through the
+//                                  sink: every step's frame, the frame clock's
+//                                  rate against the sink's, xruns
 //
 // The sink plays three times: "fresh" right after the output opened (its
 // frame clock still settling), then idle and busy.  Its grid is the device's
@@ -31,12 +34,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <signal.h>
 #include <sndfile.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -177,15 +182,17 @@ class Busy {
 };
 
 // Times every tick on its way to the window: how late the user-interface
-// thread ran it (what eats into the output's look-ahead) and how long it took.
+// thread ran it (what eats into the output's look-ahead), on the step clock
+// its due time is on, and how long it took.
 struct TickProbe : timers::ICcrpTimerNotify {
   frmSwitch* sw = nullptr;
+  timers::Clock* clock = nullptr;  // the step clock
   std::vector<double> lateMs, workMs, barWorkMs;
   void ICcrpTimerNotify_Timer(int32_t ms) override {
     const int64_t start = steadyNs();
-    const int64_t due = sw->tmrNotify->dueTime();
+    const int64_t late = clock->now() - sw->tmrNotify->dueTime();
     sw->ICcrpTimerNotify_Timer(ms);
-    lateMs.push_back(double(start - due) / 1e6);
+    lateMs.push_back(double(late) / 1e6);
     (sw->SequencePosition == 0 ? barWorkMs : workMs).push_back(double(steadyNs() - start) / 1e6);
   }
   std::string summary() {
@@ -233,6 +240,7 @@ struct Session {
     sw.cmbBpm().userSelect(sw.cmbBpm().ListCount() - 1);  // "150"
     for (int s = 0; s < 16; ++s) sw.switch_(s).click();
     probe.sw = &sw;
+    probe.clock = &program->stepClock();
     sw.tmrNotify->setNotify(&probe);
   }
 
@@ -348,6 +356,182 @@ void benchSink() {
   }
 }
 
+// ---- a long play through the real-time sink ----------------------------------
+
+// Reads what the sink plays from its monitor through parec, as it comes:
+// finds the onsets (frame numbers) and fits the frames read against the
+// steady clock, which gives the sink's true rate.
+class SinkReader {
+ public:
+  bool start(int rate) {
+    rate_ = rate;
+    int fd[2];
+    if (pipe(fd) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fd[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fd[0]);
+    const std::string rateArg = "--rate=" + std::to_string(rate);
+    std::vector<std::string> args = {"parec", "-d", "@DEFAULT_MONITOR@", "--format=s16le", rateArg,
+                                     "--channels=2", "--raw", "--latency-msec=10"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const bool ok = posix_spawnp(&pid_, "parec", &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fd[1]);
+    if (!ok) {
+      close(fd[0]);
+      return false;
+    }
+    fd_ = fd[0];
+    thread_ = std::thread([this] { run(); });
+    return true;
+  }
+  void stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGINT);
+      waitpid(pid_, nullptr, 0);
+      pid_ = 0;
+    }
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+  ~SinkReader() { stop(); }
+  std::vector<int64_t> onsets() {
+    std::lock_guard lock(m_);
+    return onsets_;
+  }
+  // Frames per second of the steady clock since the first 5 s of reading.
+  double rate() {
+    std::lock_guard lock(m_);
+    return xx_ > 0 ? xy_ / xx_ : 0.0;
+  }
+  // The steady time of the last read and the frames read by then.
+  std::pair<int64_t, int64_t> lastRead() {
+    std::lock_guard lock(m_);
+    return {lastTime_, lastFrames_};
+  }
+
+ private:
+  void run() {
+    std::vector<int16_t> buf(4096);
+    size_t carry = 0;  // bytes of a frame split between two reads
+    int64_t frames = 0, lastLoud = -rate_;
+    int64_t t0 = 0;
+    for (;;) {
+      const ssize_t got = read(fd_, reinterpret_cast<char*>(buf.data()) + carry, buf.size() * 2 - carry);
+      if (got <= 0) break;
+      const int64_t now = steadyNs();
+      const size_t bytes = carry + size_t(got);
+      const size_t n = bytes / 4;
+      std::lock_guard lock(m_);
+      for (size_t i = 0; i < n; ++i, ++frames) {
+        if (std::fabs(float(buf[2 * i]) / 32768.0f) > kThreshold) {
+          if (frames - lastLoud > rate_ / 20) onsets_.push_back(frames);
+          lastLoud = frames;
+        }
+      }
+      lastTime_ = now;
+      lastFrames_ = frames;
+      carry = bytes - 4 * n;
+      std::memmove(buf.data(), reinterpret_cast<char*>(buf.data()) + 4 * n, carry);
+      if (t0 == 0) t0 = now;
+      if (now - t0 > 5'000'000'000) {
+        // Welford's fit of frames against seconds.
+        const double x = double(now - t0) / 1e9, y = double(frames);
+        w_ += 1;
+        const double dx = x - mx_;
+        mx_ += dx / w_;
+        my_ += (y - my_) / w_;
+        xx_ += dx * (x - mx_);
+        xy_ += dx * (y - my_);
+      }
+    }
+  }
+  int rate_ = 48000;
+  pid_t pid_ = 0;
+  int fd_ = -1;
+  std::thread thread_;
+  std::mutex m_;
+  std::vector<int64_t> onsets_;
+  double w_ = 0, mx_ = 0, my_ = 0, xx_ = 0, xy_ = 0;
+  int64_t lastTime_ = 0, lastFrames_ = 0;
+};
+
+// Frames per steady second as the frame clock has it now.
+double frameClockRate(sound::Backend& b) {
+  const int64_t t = steadyNs();
+  return double(b.deviceTimeAt(t + 1'000'000'000) - b.deviceTimeAt(t)) * b.outputRate() / 1e9;
+}
+
+void benchLong(double minutes) {
+  auto backend = sound::makePortAudioBackend(256);
+  Session s(backend);
+  const int rate = backend->outputRate();
+  SinkReader reader;
+  if (!reader.start(rate)) {
+    std::printf("sink: cannot start parec\n");
+    return;
+  }
+  runFor(1500);
+  frmSwitch& sw = s.program->form<frmSwitch>();
+  const uint64_t xrunsBefore = backend->xruns();
+  std::printf("long play: %.1f minutes at 150 BPM, a hit on every step, through the sink at %d Hz\n", minutes, rate);
+  sw.chkPlay().click();
+  const int64_t start = steadyNs();
+  // Over each minute: the frames the frame clock counted, and the frames the
+  // sink played as read back.
+  auto [readAt, readFrames] = reader.lastRead();
+  int64_t deviceAt = backend->deviceTimeAt(readAt);
+  for (int minute = 1; minute <= int(std::ceil(minutes)); ++minute) {
+    runFor(std::min(60000.0, minutes * 60000.0 - (minute - 1) * 60000.0));
+    const auto [t, frames] = reader.lastRead();
+    const int64_t device = backend->deviceTimeAt(t);
+    const double seconds = double(t - readAt) / 1e9;
+    std::printf("  %4.1f min: over the last minute frame clock %.3f Hz, sink %.3f Hz; frame clock now %.3f Hz, "
+                "sink since the start %.3f Hz; xruns %llu\n",
+                double(steadyNs() - start) / 6e10, double(device - deviceAt) * rate / 1e9 / seconds,
+                double(frames - readFrames) / seconds, frameClockRate(*backend), reader.rate(),
+                (unsigned long long)(backend->xruns() - xrunsBefore));
+    readAt = t;
+    readFrames = frames;
+    deviceAt = device;
+    std::fputs(s.probe.summary().c_str(), stdout);
+    std::fflush(stdout);
+  }
+  sw.chkStop().click();
+  runFor(600);
+  const uint64_t xruns = backend->xruns() - xrunsBefore;
+  reader.stop();
+  const std::vector<int64_t> on = reader.onsets();
+  if (on.empty()) {
+    std::printf("  no onset found\n");
+    return;
+  }
+  // Every step on the grid of the device's frames that step 0 starts.
+  const int64_t step = int64_t(std::llround(kStepMs * rate / 1000.0));
+  // An underrun shifts everything after it at the sink (the server plays
+  // silence meanwhile): the grid is then counted anew from the shifted step.
+  int64_t exact = 0, missing = 0, anchor = on[0];
+  std::string shifts;
+  for (size_t i = 0; i < on.size(); ++i) {
+    const int64_t d = on[i] - anchor;
+    const int64_t off = d - (d + step / 2) / step * step;
+    if (off == 0) ++exact;
+    else {
+      shifts += " " + std::to_string(off) + " frames at " + std::to_string(on[i] / rate) + " s;";
+      anchor = on[i];
+    }
+    if (i > 0) missing += (on[i] - on[i - 1] + step / 2) / step - 1;
+  }
+  const double seconds = double(on.back() - on.front()) / rate;
+  std::printf("  %zu steps over %.1f s: %lld on their frame, %lld missing; xruns %llu\n", on.size(), seconds,
+              (long long)exact, (long long)missing, (unsigned long long)xruns);
+  if (!shifts.empty()) std::printf("  the grid shifted at the sink by%s\n", shifts.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -358,6 +542,10 @@ int main(int argc, char** argv) {
   std::printf("%d steps at 150 BPM (%.0f ms); deviation of each tick's onset from the grid of the first tick,\n"
               "drift of the last onset; busy = 20 ms of work on the user-interface thread at random moments\n",
               kSteps, kStepMs);
+  if (mode == "long") {
+    benchLong(argc > 2 ? std::atof(argv[2]) : 10.0);
+    return 0;
+  }
   if (mode == "null" || mode == "all") benchNull();
   if (mode == "sink" || mode == "all") benchSink();
   return 0;

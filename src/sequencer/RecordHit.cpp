@@ -13,8 +13,12 @@ void RecordHit(Program& p, const int16_t& Index) {
   if (sw.StartedRecording == 0) sw.StartPositionRecord();
   sw.Instrument = Index;
   DXMoudule& e = p.engine();
-  e.RecordStep = vb::CInt(sw.SeqTempVar);
+  // The step the user hears as he hits: the last step boundary before the hit.
+  const frmSwitch::StepPlace heard = sw.HeardPlace();
+  e.RecordStep = vb::CInt(heard.step);
   const int bar = sw.hscPos().Value();
   // A hit never switches a cell off.
-  if (e.SwitchGrid(Index, e.RecordStep, bar) == 0) sw.Switch_Click(e.RecordStep);
+  if (e.SwitchGrid(Index, e.RecordStep, heard.bar) != 0) return;
+  if (heard.bar == bar) sw.Switch_Click(e.RecordStep);
+  else sw.SwitchOn(e.RecordStep, heard.bar);  // the bar before the one just shown
 }

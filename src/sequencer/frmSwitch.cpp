@@ -6,6 +6,7 @@
 #include "engine/Program.h"
 #include "platform/forms/Conversions.h"
 #include "platform/sound/Backend.h"
+#include "platform/sound/Mixer.h"
 #include "samples/frmSamplePlay.h"
 
 using namespace forms;
@@ -213,26 +214,44 @@ void frmSwitch::showLoopLength() {
   hscrollLength().setValue(LoopLength);
 }
 
-void frmSwitch::Switch_Click(const int16_t& Index) {
+void frmSwitch::showInstrument() {
   // A channel beyond the bar's range (a hit of a sample that a newer, larger
   // bank holds, or a channel kept from before the window was reopened with a
   // smaller bank): the bar widens so that it can show the channel edited.
   if (Instrument > vscrollChan().Max()) vscrollChan().setMax(std::max<int>(p_.engine().LastSample, Instrument));
   vscrollChan().setValue(Instrument);
+}
+
+void frmSwitch::Switch_Click(const int16_t& Index) {
+  showInstrument();
   const int bar = hscPos().Value();
   int16_t& cell = p_.engine().SwitchGrid(Instrument, Index, bar);
   if (cell == 0) {
-    cell = kCellOn;
-    switch_(Index).setBackColor(kOn);
-    if (LoopLength < bar) {
-      // A cell beyond the loop extends the loop to its bar.
-      LoopLength = int16_t(bar);
-      showLoopLength();
-    }
+    SwitchOn(Index, bar);
   } else {
     cell = 0;
     switch_(Index).setBackColor(kOff);
   }
+}
+
+void frmSwitch::SwitchOn(const int16_t& step, int bar) {
+  showInstrument();
+  p_.engine().SwitchGrid(Instrument, step, bar) = kCellOn;
+  if (bar == hscPos().Value()) switch_(step).setBackColor(kOn);
+  if (LoopLength < bar) {
+    // A cell beyond the loop extends the loop to its bar.
+    LoopLength = int16_t(bar);
+    showLoopLength();
+  }
+}
+
+frmSwitch::StepPlace frmSwitch::HeardPlace() {
+  const StepPlace current{SeqTempVar, hscPos().Value()};
+  if (!previousHeard_ || chkPlay().Value() != vbChecked) return current;
+  const int64_t at = sound::ScheduleScope::active() && sound::ScheduleScope::clock() == sound::ScheduleScope::Device
+                         ? sound::ScheduleScope::due() + p_.backend().scheduleDelayNs()
+                         : p_.stepClock().now();
+  return at < stepDue_ + p_.backend().scheduleDelayNs() ? previous_ : current;
 }
 
 void frmSwitch::cmbStartOver_Click() {
@@ -274,13 +293,16 @@ void frmSwitch::chkplay_Click() {
   chkPlay().setEnabled(false);
   // Step 0 is stamped with the start of the step clock like every later step,
   // so that the whole pattern keeps one grid of output frames.
-  sound::ScheduleScope due(timer().lastDueTime(), sound::ScheduleScope::Device);
+  stepDue_ = timer().lastDueTime();
+  previousHeard_ = false;
+  sound::ScheduleScope due(stepDue_, sound::ScheduleScope::Device);
   playStep(0);
 }
 
 void frmSwitch::chkRecord_Click() {
   Recording = int16_t(~Recording);
   SeqTempVar = 0;
+  previousHeard_ = false;  // until the next tick a hit records into step 0
   StartedRecording = kFalse;
   timer().setEnabled(true);
 }
@@ -292,6 +314,7 @@ void frmSwitch::chkStop_Click() {
   pos(SeqTempVar).setBorderColor(kOff);
   pos(stepBefore(SeqTempVar)).setBorderColor(kOff);
   SequencePosition = 0;
+  previousHeard_ = false;
   {
     FlagScope quiet(settingTransport_);
     chkPlay().setValue(vbUnchecked);
@@ -300,6 +323,14 @@ void frmSwitch::chkStop_Click() {
   }
   chkPlay().setEnabled(true);
   chkRecord().setEnabled(true);
+  // Steps sound a little after their tick: those ticked already and not yet
+  // sounding are taken back, so that nothing of the sequence sounds after
+  // Stop.  What the other tools started is left alone.
+  try {
+    p_.backend().mixer().withdrawScheduled();
+  } catch (const vb::RuntimeError&) {
+    // The device has stopped taking sound: nothing scheduled sounds anyway.
+  }
 }
 
 void frmSwitch::StartPositionRecord() {
@@ -325,6 +356,11 @@ void frmSwitch::tick() {
   pos(SequencePosition).setBorderColor(kMarker);
   pos(stepBefore(SequencePosition)).setBorderColor(kOff);
 
+  // The step sounding until this tick's step is heard.
+  previous_ = StepPlace{SequencePosition, hscPos().Value()};
+  previousHeard_ = playing;
+  stepDue_ = timer().dueTime();
+
   if (SequencePosition == kSteps - 1) {
     SequencePosition = 0;
     const int bar = hscPos().Value();
@@ -346,7 +382,7 @@ void frmSwitch::tick() {
   if (playing) {
     // The step's sound starts when the step falls due, however late this
     // tick runs.
-    sound::ScheduleScope due(timer().dueTime(), sound::ScheduleScope::Device);
+    sound::ScheduleScope due(stepDue_, sound::ScheduleScope::Device);
     playStep(SequencePosition);
   }
 }

@@ -32,6 +32,19 @@ class frmSwitch : public forms::Form, public timers::ICcrpTimerNotify {
   int16_t LoopLength = 0;        // the last bar of the loop, inclusive
   std::unique_ptr<timers::ccrpTimer> tmrNotify;
 
+  // Where a hit made now is recorded: the step the user hears at this moment
+  // and its bar.  Steps sound a little after their tick, so right after a
+  // tick the step still heard is the one before it.  (A hit that the
+  // sequencer itself stamps for a step's moment is heard then.)
+  struct StepPlace {
+    int16_t step;
+    int bar;
+  };
+  StepPlace HeardPlace();
+  // Switches the cell of channel Instrument at step and bar on, as a click on
+  // its step button would when the bar is shown.
+  void SwitchOn(const int16_t& step, int bar);
+
   // ---- public operations ----
   void chkStop_Click();
   void chkplay_Click();
@@ -80,6 +93,8 @@ class frmSwitch : public forms::Form, public timers::ICcrpTimerNotify {
   void hscrollLength_Change();
   void cmbStartOver_Click();
   void redrawSteps();
+  // Shows channel Instrument on the channel bar.
+  void showInstrument();
   // Plays every channel of the bank whose cell is on at this step of the shown bar.
   void playStep(int step);
   // Step length in milliseconds for the tempo chosen in the list.
@@ -92,6 +107,11 @@ class frmSwitch : public forms::Form, public timers::ICcrpTimerNotify {
   void showLoopLength();
 
   Program& p_;
+  // The device time at which the step the sequence stands on fell due (Play
+  // or the last tick), and the step that sounded before it while Play is down.
+  int64_t stepDue_ = 0;
+  bool previousHeard_ = false;
+  StepPlace previous_{0, 0};
   // Set while an operation moves the transport buttons: those changes run no
   // operation.
   bool settingTransport_ = false;

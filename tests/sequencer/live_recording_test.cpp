@@ -170,3 +170,77 @@ TEST_F(LiveRecording, AHitOfASampleFromALargerBankWidensTheChannelBar) {
   EXPECT_EQ(sw().lblCurrentSample().Caption(), "6");
   EXPECT_EQ(shownSteps(), steps({0}));
 }
+
+// Through a device that sounds each step a while after its tick, a hit lands
+// on the step the user hears: from the moment step n sounds until step n + 1
+// sounds, including across the end of a bar.
+TEST_F(LiveRecording, WithPlayDownAHitLandsOnTheStepHeard) {
+  constexpr double kLookAheadMs = 68;  // step n sounds at n * 100 + 68 ms
+  t.backend->setLatencyFrames(std::lround(kLookAheadMs * kFramesPerMs));
+  selectTempo("150");
+  sw().chkPlay().click();
+  pass(10);
+  sw().chkRecord().click();
+  pass(140);  // the tick at 100 ms moved to step 1; step 0 is still heard
+  struct Hit {
+    double at;  // ms after Play
+    int sample, step, bar;
+  };
+  const Hit hits[] = {
+      {150, 0, 0, 0},   // the first hit: the recording clock starts
+      {168, 1, 1, 0},   // the moment step 1 sounds
+      {303, 2, 2, 0},   // 35 ms after step 2 sounds, step 3 ticked already
+      {367, 3, 2, 0},   // the last moment of step 2
+      {368, 0, 3, 0},
+      {1620, 1, 15, 0},  // bar 1 ticked at 1600 ms, bar 0's last step still heard
+      {1668, 2, 0, 1},
+  };
+  double now = 150;
+  for (const Hit& h : hits) {
+    pass(h.at - now);
+    now = h.at;
+    hit(h.sample);
+    EXPECT_EQ(t.engine().SwitchGrid(h.sample, h.step, h.bar), -1) << "hit at " << h.at << " ms";
+    EXPECT_EQ(t.engine().RecordStep, h.step) << "hit at " << h.at << " ms";
+  }
+  int on = 0;
+  for (int16_t c : t.engine().SwitchGrid.cells()) on += c == -1;
+  EXPECT_EQ(on, int(std::size(hits)));
+  EXPECT_EQ(sw().hscPos().Value(), 1);
+  EXPECT_EQ(shownSteps(), steps({0}));  // bar 1 with the last hit's channel
+}
+
+// Recording started while the pattern plays leaves the pattern on its grid:
+// the first recorded hit changes nothing but the interval and the clock's
+// start, whenever it comes.
+TEST_F(LiveRecording, TheFirstHitWithPlayDownKeepsThePatternOnItsGrid) {
+  struct Case {
+    const char* what;
+    double recordAt, hitAt;  // ms after Play
+  };
+  const Case cases[] = {
+      {"a hit between two steps", 50, 230},
+      {"a hit just after a step", 120, 301},
+      {"a hit just before a step", 10, 399},
+  };
+  selectTempo("150");
+  for (const Case& c : cases) {
+    sw().chkStop().click();
+    sw().cmbStartOver().click();
+    program(0, 0, {0, 1, 2, 3, 4, 5, 6, 7});
+    pass(50);
+    out.clear();  // frames from Play on
+    sw().chkPlay().click();
+    pass(c.recordAt);
+    sw().chkRecord().click();
+    pass(c.hitAt - c.recordAt);
+    hit(1);
+    EXPECT_EQ(sw().StartedRecording, -1) << c.what;
+    pass(650 - c.hitAt);
+    std::vector<Onset> expected;
+    for (int k = 0; k <= 6; ++k) expected.push_back(at(100 * k, sample(0)));
+    expected.push_back(at(c.hitAt, sample(1)));
+    std::sort(expected.begin(), expected.end(), [](const Onset& a, const Onset& b) { return a.frame < b.frame; });
+    EXPECT_EQ(onsets(), expected) << c.what;
+  }
+}

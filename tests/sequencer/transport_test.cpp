@@ -150,6 +150,40 @@ TEST_F(Transport, PlayStartsTheStepClockEvenWhenRecordLeftItRunning) {
   EXPECT_EQ(onsets(), (std::vector<Onset>{at(1030, sample(0)), at(1155, sample(1))}));
 }
 
+// The user-interface thread held up while the pattern plays (a big bank being
+// built, a modal box): the steps that fell due meanwhile are skipped, the one
+// late step sounds once on its own, and the steps after it are back on the grid.
+TEST_F(Transport, AfterAStallOneLateStepSoundsAloneAndTheGridGoesOn) {
+  struct Case {
+    double stallMs;  // from 350 ms after Play on
+    double untilMs;
+    std::vector<Onset> after;  // from 350 ms on
+  };
+  const Case cases[] = {
+      {30, 650, {at(400, sample(0)), at(500, sample(1)), at(600, sample(2))}},
+      {420, 950, {at(770, sample(0)), at(800, sample(1)), at(900, sample(2))}},
+      {1000, 1550, {at(1350, sample(0)), at(1400, sample(1)), at(1500, sample(2))}},
+  };
+  selectTempo("150");
+  // Each step has a sample of its own in turn, so that steps sounding at once
+  // would show as one onset of several samples.
+  for (int c = 0; c < 4; ++c) program(c, 0, {c, c + 4, c + 8, c + 12});
+  for (const Case& c : cases) {
+    sw().chkStop().click();
+    pass(100);
+    out.clear();  // frames from Play on
+    sw().chkPlay().click();
+    pass(350);
+    // Held up: no tick runs, while the device goes on playing.
+    t.clock.stallMs(c.stallMs);
+    t.backend->render(size_t(std::lround(c.stallMs * kFramesPerMs)), out);
+    pass(c.untilMs - 350 - c.stallMs);
+    std::vector<Onset> expected = {at(0, sample(0)), at(100, sample(1)), at(200, sample(2)), at(300, sample(3))};
+    expected.insert(expected.end(), c.after.begin(), c.after.end());
+    EXPECT_EQ(onsets(), expected) << "stall " << c.stallMs << " ms";
+  }
+}
+
 TEST_F(Transport, ClosingWhilePlayingSilencesTheSequence) {
   selectTempo("120");
   program(0, 0, {0, 2, 4, 6, 8, 10, 12, 14});
@@ -161,6 +195,50 @@ TEST_F(Transport, ClosingWhilePlayingSilencesTheSequence) {
   EXPECT_FALSE(t.p().loaded<frmSwitch>());
   EXPECT_EQ(sw().SequencePosition, 0);
   EXPECT_FALSE(sw().tmrNotify->Enabled());
+}
+
+// Through a device that sounds each step a while after its tick, Stop and
+// closing the window still leave silence from that moment on; a pad hit made
+// after them sounds as always.
+TEST_F(Transport, StopAndClosingTakeBackTheStepsNotYetSounding) {
+  enum class How { Stop, Close };
+  struct Case {
+    const char* what;
+    How how;
+    int hitAfter;  // sample hit on the pad right after, or -1
+  };
+  const Case cases[] = {
+      {"Stop", How::Stop, -1},
+      {"closing the window", How::Close, -1},
+      {"Stop, then a pad hit", How::Stop, 3},
+      {"Stop, then a pad hit on the sample of the step taken back", How::Stop, 0},
+  };
+  constexpr double kLookAheadMs = 68;
+  t.backend->setLatencyFrames(std::lround(kLookAheadMs * kFramesPerMs));
+  for (const Case& c : cases) {
+    if (!t.p().loaded<frmSwitch>()) openSwitch();
+    selectTempo("150");
+    sw().cmbStartOver().click();
+    program(0, 0, {0, 1, 2, 3, 4, 5, 6, 7});
+    sw().chkStop().click();
+    pass(200);
+    out.clear();  // frames from Play on
+    sw().chkPlay().click();
+    pass(310);  // the step ticked at 300 ms is due to sound at 368 ms
+    const long stopFrame = long(out.size() / 2);
+    if (c.how == How::Stop) sw().chkStop().click();
+    else EXPECT_TRUE(sw().userClose());
+    if (c.hitAfter >= 0) hit(c.hitAfter);
+    pass(1000);
+    const std::vector<Onset> before = {at(68, sample(0)), at(168, sample(0)), at(268, sample(0))};
+    std::vector<Onset> after;
+    if (c.hitAfter >= 0) after.push_back({stopFrame, sample(c.hitAfter)});
+    EXPECT_EQ(onsets(), [&] {
+      auto v = before;
+      v.insert(v.end(), after.begin(), after.end());
+      return v;
+    }()) << c.what;
+  }
 }
 
 // ---- the transport's states ------------------------------------------------------

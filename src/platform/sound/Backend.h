@@ -58,6 +58,9 @@ class Backend {
   // The same for capturing into state; "" also when state is not the capture
   // in use.
   virtual std::string captureStopped(const std::shared_ptr<CaptureState>&) const { return {}; }
+  // How long after its device time a stamped command is heard: the frame it
+  // lands on reaches the listener this much later on the device clock.
+  virtual int64_t scheduleDelayNs() const = 0;
   // Counted from the callback's status flags.
   virtual uint64_t xruns() const = 0;
   virtual uint32_t framesPerBuffer() const = 0;
@@ -82,6 +85,7 @@ class NullBackend : public Backend {
   int64_t frameForTime(int64_t tNs) const override;
   uint64_t xruns() const override { return 0; }
   uint32_t framesPerBuffer() const override { return 256; }
+  int64_t scheduleDelayNs() const override;
 
   // Renders frames of interleaved stereo float into out (appending), in blocks
   // of framesPerBuffer() like a device would.

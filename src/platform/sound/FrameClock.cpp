@@ -18,6 +18,11 @@ double phaseBandwidth(uint64_t ticks) {
 constexpr double kRateBandwidth = 0.2;
 // An error this large means a stall or a restart: lock on again.
 constexpr double kRelockNs = 20e6;
+// The fit forgets with this time constant, so that it follows a device whose
+// rate changes slowly (warming up), and takes over from the loop's rate term
+// once it spans this long.
+constexpr double kFitMemorySeconds = 120.0;
+constexpr double kFitSpanSeconds = 2.0;
 }  // namespace
 
 void FrameClock::reset(int32_t rate, uint32_t periodFrames, int64_t startNs) {
@@ -25,6 +30,8 @@ void FrameClock::reset(int32_t rate, uint32_t periodFrames, int64_t startNs) {
   nominalPeriodNs_ = 1e9 * periodFrames / rate;
   locked_ = false;
   ticks_ = 0;
+  lastPeriod_ = 0;
+  fitForget_ = std::exp(-nominalPeriodNs_ * 1e-9 / kFitMemorySeconds);
   publish(static_cast<double>(startNs), 0, 1e9 / rate);
 }
 
@@ -32,11 +39,18 @@ void FrameClock::tick(int64_t dacNs, int64_t frame, bool relock) {
   const double t = static_cast<double>(dacNs);
   const double e = t - t1_;
   if (relock || !locked_ || frame != nextFrame_ || std::fabs(e) > kRelockNs) {
+    // A stall or an underrun moves the line, not the device's rate: a rate
+    // measured before is kept.
+    if (locked_ && ticks_ > 0) lastPeriod_ = frameNs_.load(std::memory_order_relaxed) * period_;
     locked_ = true;
     ticks_ = 0;
-    e2_ = nominalPeriodNs_;
+    e2_ = lastPeriod_ > 0 ? lastPeriod_ : nominalPeriodNs_;
     t1_ = t + e2_;
     nextFrame_ = frame + period_;
+    fitFrame0_ = frame;
+    fitTime0_ = t;
+    fitWeight_ = fitMeanX_ = fitMeanY_ = fitXX_ = fitXY_ = 0;
+    fit(t, frame);
     publish(t, frame, e2_ / period_);
     return;
   }
@@ -45,8 +59,23 @@ void FrameClock::tick(int64_t dacNs, int64_t frame, bool relock) {
   const double t0 = t1_;
   t1_ += std::sqrt(2.0) * omega * e + e2_;
   e2_ += omegaRate * omegaRate * e;
-  publish(t0, frame, e2_ / period_);
+  // The loop's rate term follows the jitter a little; the fit does not.
+  fit(t, frame);
+  const double span = static_cast<double>(frame - fitFrame0_) * nominalPeriodNs_ / period_ * 1e-9;
+  publish(t0, frame, span >= kFitSpanSeconds && fitXX_ > 0 ? fitXY_ / fitXX_ : e2_ / period_);
   nextFrame_ = frame + period_;
+}
+
+void FrameClock::fit(double t, int64_t frame) {
+  // Weighted least squares with exponential forgetting, in Welford's form
+  // (centred, so that nothing cancels however long the stream runs).
+  const double x = static_cast<double>(frame - fitFrame0_), y = t - fitTime0_;
+  fitWeight_ = fitForget_ * fitWeight_ + 1.0;
+  const double dx = x - fitMeanX_;
+  fitMeanX_ += dx / fitWeight_;
+  fitMeanY_ += (y - fitMeanY_) / fitWeight_;
+  fitXX_ = fitForget_ * fitXX_ + dx * (x - fitMeanX_);
+  fitXY_ = fitForget_ * fitXY_ + dx * (y - fitMeanY_);
 }
 
 // A seqlock without fences: each value is stored with release, so the odd

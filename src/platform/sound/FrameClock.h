@@ -2,8 +2,12 @@
 //
 // Every callback tells the clock when the first frame of its block reaches the
 // DAC.  Those times jitter (a sound server asks for blocks in bursts, its
-// latency swings by a period), so a second-order delay-locked loop smooths
-// them into a line: the time of a period's start and the length of a frame.
+// latency swings by a period), so a delay-locked loop smooths them into a
+// line: the time of a period's start and the length of a frame.  The loop
+// locks on quickly; the length of a frame then comes from a straight-line fit
+// of every block's time against its frame since the lock (forgetting slowly),
+// which the jitter cannot make wander: the rate settles within a hertz of the
+// device's own in the first minute.
 // The audio thread publishes that line through a seqlock of atomics; any
 // thread reads it without waiting.
 #pragma once
@@ -31,6 +35,7 @@ class FrameClock {
 
  private:
   void publish(double t0, int64_t f0, double frameNs);
+  void fit(double t, int64_t frame);
   struct Line {
     double t0, frameNs;
     int64_t f0;
@@ -44,6 +49,11 @@ class FrameClock {
   double t1_ = 0, e2_ = 0;  // predicted start of the next period, period length
   int64_t nextFrame_ = 0;
   uint64_t ticks_ = 0;
+  // The fit: weighted means and co-moments of (frame, time) relative to the
+  // lock's first block.
+  int64_t fitFrame0_ = 0;
+  double fitForget_ = 1, fitTime0_ = 0, fitWeight_ = 0, fitMeanX_ = 0, fitMeanY_ = 0, fitXX_ = 0, fitXY_ = 0;
+  double lastPeriod_ = 0;  // the period measured before a relock
 
   std::atomic<uint32_t> seq_{0};
   std::atomic<double> t0_{0}, frameNs_{0};

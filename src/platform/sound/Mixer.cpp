@@ -195,6 +195,17 @@ void Mixer::setFrequency(int voice, double hz, int64_t frame) {
   send(c);
 }
 
+void Mixer::withdrawScheduled() {
+  reclaim();
+  for (uint32_t i = 0; i < slots_.size(); ++i) {
+    if (!slots_[i].inUse) continue;
+    Command c;
+    c.op = Op::Withdraw;
+    c.voice = i;
+    send(c);
+  }
+}
+
 int32_t Mixer::status(int voice) {
   reclaim();
   VoiceSlot& s = slot(voice);
@@ -319,6 +330,10 @@ void Mixer::apply(const Command& c) {
     case Op::SetFrequency:
       v.hz = c.hz;
       v.step = stepFor(c.hz);
+      break;
+    case Op::Withdraw:
+      // What it took back was dropped on arrival; here it only tells the
+      // user-interface thread the voice's state in force.
       break;
   }
   v.seq = c.seq;
@@ -455,6 +470,15 @@ void Mixer::applyDue(int64_t at) {
   pending_.resize(kept);
 }
 
+void Mixer::withdraw(uint32_t voice) {
+  // The stamped operations of the voice that wait for their frame; those sent
+  // without one wait only behind them and go on in order.
+  std::erase_if(pending_, [voice](const Command& c) {
+    if (c.voice != voice || c.frame == kNow) return false;
+    return c.op != Op::Attach && c.op != Op::Release;
+  });
+}
+
 void Mixer::render(float* out, uint32_t frames) {
   std::fill(out, out + 2 * static_cast<size_t>(frames), 0.0f);
   const int64_t start = now_;
@@ -462,6 +486,7 @@ void Mixer::render(float* out, uint32_t frames) {
   while (pending_.size() < pending_.capacity()) {
     const Command* c = commands_.front();
     if (!c) break;
+    if (c->op == Op::Withdraw) withdraw(c->voice);
     pending_.push_back(*c);
     commands_.pop();
   }

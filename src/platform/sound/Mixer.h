@@ -47,6 +47,10 @@ class Mixer {
   void setPosition(int voice, int64_t sampleFrame, int64_t frame = kNow);
   void setGains(int voice, float left, float right, int64_t frame = kNow);
   void setFrequency(int voice, double hz, int64_t frame = kNow);
+  // Takes back every stamped operation that has not reached its frame yet, on
+  // every voice: what was scheduled for later never sounds.  Operations sent
+  // without a frame are kept and keep their order.
+  void withdrawScheduled();
   // 0 stopped, 1 playing once, 5 playing and looping.
   int32_t status(int voice);
   // Frees the sample data the audio thread has given back.
@@ -68,7 +72,7 @@ class Mixer {
   int64_t framesRendered() const { return now_; }
 
  private:
-  enum class Op : uint8_t { Attach, Release, Play, Stop, SetPosition, SetGains, SetFrequency };
+  enum class Op : uint8_t { Attach, Release, Play, Stop, SetPosition, SetGains, SetFrequency, Withdraw };
   struct Command {
     Op op{};
     uint32_t voice = 0;
@@ -110,6 +114,7 @@ class Mixer {
 
   void apply(const Command& c);
   void applyDue(int64_t at);
+  void withdraw(uint32_t voice);
   void startTail(Voice& v);
   void giveBack(uint32_t index, Voice& v);
   void publish(uint32_t index, const Voice& v);

@@ -80,6 +80,8 @@ int64_t NullBackend::frameForTime(int64_t tNs) const {
   return std::llround(static_cast<double>(tNs) * rate_ / 1e9) + latency_;
 }
 
+int64_t NullBackend::scheduleDelayNs() const { return std::llround(static_cast<double>(latency_) * 1e9 / rate_); }
+
 void NullBackend::render(size_t frames, std::vector<float>& out) {
   size_t at = out.size();
   out.resize(at + 2 * frames);

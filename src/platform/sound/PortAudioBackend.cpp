@@ -25,7 +25,11 @@
 namespace sound {
 namespace {
 
-constexpr double kSuggestedLatency = 0.020;
+// What the device path is asked to buffer.  Through PulseAudio's ALSA plugin
+// 10 ms with 256-frame blocks gives a hit's sound at the sink in about 13 ms
+// and runs sixteen voices for minutes without an underrun; 5 ms, or 128-frame
+// blocks, underrun there (figures: bench/bench_latency).
+constexpr double kSuggestedLatency = 0.010;
 constexpr int32_t kCaptureRate = 22050;
 constexpr auto kOpenTimeout = std::chrono::seconds(5);
 // How late the user-interface thread may issue a stamped operation and still
@@ -310,7 +314,7 @@ class PortAudioBackend final : public Backend {
     // operation may wait two periods for a callback, which then renders up to
     // the device's latency plus two periods ahead of the DAC; add the
     // user-interface thread's lateness and a margin of 5 ms.  At 48000 Hz with
-    // 256 frames and 21 ms latency that is 68 ms.
+    // 256 frames and 11 ms latency that is 57 ms.
     const double period = static_cast<double>(framesPerBuffer_) / rate_;
     lookAheadNs_ = ctx->latencyNs.load() + static_cast<int64_t>(4e9 * period) + kLatenessAllowanceNs + 5'000'000;
     output_ = std::move(ctx);
@@ -397,6 +401,11 @@ class PortAudioBackend final : public Backend {
   int64_t frameForDeviceTime(int64_t deviceNs) const override {
     return std::llround(static_cast<double>(deviceNs) * rate_ / 1e9) +
            std::llround(static_cast<double>(lookAheadNs_) * rate_ / 1e9);
+  }
+
+  int64_t scheduleDelayNs() const override {
+    const int64_t frames = std::llround(static_cast<double>(lookAheadNs_) * rate_ / 1e9);
+    return std::llround(static_cast<double>(frames) * 1e9 / rate_);
   }
 
   uint64_t xruns() const override {

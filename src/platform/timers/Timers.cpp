@@ -96,7 +96,7 @@ void VirtualClock::advance(Nanos ns) {
     armed_.erase(next);
     t->wake();
   }
-  now_ = end;
+  now_ = std::max(now_, end);  // a stall inside a tick may have gone past the end
 }
 
 // ---- TimerBase ------------------------------------------------------------
@@ -136,7 +136,16 @@ void ccrpTimer::rearm() {
 
 void ccrpTimer::wake() {
   if (!enabled_) return;
-  due_ = lastDue_ + interval_ * kMs;
+  // One call however many intervals have passed: after a stall the ticks
+  // missed are dropped, never delivered in a burst, and the call carries the
+  // last due time of the grid that has passed, so that the ticks after it
+  // stay on the grid.
+  const Nanos period = interval_ * kMs;
+  due_ = lastDue_ + period;
+  if (period > 0) {
+    const Nanos now = clock_.now();
+    if (now > due_) due_ += (now - due_) / period * period;
+  }
   lastDue_ = due_;
   inTick_ = true;
   // The handler may disable the timer or change its interval; both take

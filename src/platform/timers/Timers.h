@@ -56,6 +56,10 @@ class VirtualClock : public Clock {
   // the order of their due times, with now() equal to each tick's due time.
   void advance(Nanos ns);
   void advanceMs(double ms) { advance(static_cast<Nanos>(ms * 1e6)); }
+  // Moves time forward by ns without running any tick, as a thread held up
+  // in a handler sees it: the ticks that fell due wait for the next advance.
+  void stall(Nanos ns) { now_ += ns; }
+  void stallMs(double ms) { stall(static_cast<Nanos>(ms * 1e6)); }
   // Number of timers waiting for a wake-up.
   size_t armed() const { return armed_.size(); }
 
@@ -97,7 +101,10 @@ class ICcrpTimerNotify {
   virtual void ICcrpTimerNotify_Timer(int32_t milliseconds) = 0;
 };
 
-// Periodic high-resolution timer with a notify target.
+// Periodic high-resolution timer with a notify target.  It calls once per
+// interval on a grid counted from its enabling; when the thread was held up
+// past several due times it calls once, late, and goes on at the next due time
+// of the same grid.
 class ccrpTimer : public TimerBase {
  public:
   explicit ccrpTimer(Clock& clock = timers::clock());

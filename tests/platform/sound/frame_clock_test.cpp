@@ -49,6 +49,31 @@ TEST(FrameClock, LocksOntoAJitteryDriftingDeviceWithinAFrame) {
   }
 }
 
+// The rate it measures is the device's own: after the first minute within
+// 1 Hz of it, and staying there, however the callbacks' times jitter (a
+// sound server hands out blocks in bursts).
+TEST(FrameClock, TheRateConvergesOnTheDevicesOwnWithinAHertz) {
+  const struct {
+    double ppm, jitterUs;
+  } cases[] = {{0, 100}, {240, 1500}, {-300, 500}, {100, 3000}, {-50, 5000}};
+  for (const auto& c : cases) {
+    Device dev{1e9 / 48000 / (1 + c.ppm * 1e-6), 5'000'000'000, c.jitterUs * 1000};
+    const double trueRate = 48000 * (1 + c.ppm * 1e-6);
+    sound::FrameClock clock;
+    clock.reset(48000, 256, dev.start + 3'000'000);
+    int64_t frame = 0;
+    run(clock, dev, frame, 48000 * 60 / 256);  // the first minute
+    double worst = 0;
+    for (int k = 0; k < 30; ++k) {  // then every 10 s for five minutes
+      worst = std::max(worst, std::fabs(1e9 / clock.frameNs() - trueRate));
+      run(clock, dev, frame, 48000 * 10 / 256);
+    }
+    EXPECT_LT(worst, 1.0) << c.ppm << " ppm, " << c.jitterUs << " us";
+    // And the line stays within a quarter of a millisecond of the true times.
+    EXPECT_LT(worstError(clock, dev, frame), 12.0) << c.ppm << " ppm, " << c.jitterUs << " us";
+  }
+}
+
 TEST(FrameClock, LocksOnAgainAfterAStall) {
   Device dev{1e9 / 48000, 5'000'000'000, 100'000};
   sound::FrameClock clock;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "SoundFixtures.h"
+#include "platform/sound/Mixer.h"
 
 using namespace soundtest;
 
@@ -134,3 +135,45 @@ TEST(Schedule, ScopesNestAndEndWithTheirBlock) {
 }
 
 }  // namespace
+
+// Taking back what was scheduled: the stamped operations not yet at their
+// frame never happen, everything else does, in order, and the status tells
+// what is in force.
+TEST(Schedule, WithdrawnOperationsNeverHappenAndTheRestGoOn) {
+  enum Step { PlayNow, PlayAt2000, StopAt2000, PlayAt100, Withdraw, Render500 };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    size_t heardAt;  // first sounding frame, npos for silence
+    bool soundingAt4000;
+    int32_t status;
+  };
+  const Case cases[] = {
+      {"a play for later", {PlayAt2000, Render500, Withdraw}, std::string::npos, false, 0},
+      {"a stop for later", {PlayNow, StopAt2000, Render500, Withdraw}, 0, true, 1},
+      {"a play without a frame behind one for later", {PlayAt2000, PlayNow, Withdraw}, 0, true, 1},
+      {"a play that has already started", {PlayAt100, Render500, Withdraw}, 100, true, 1},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    auto buffer = rig.load(constant(48000, 1, 0.5f));
+    std::vector<float> out;
+    for (Step s : c.steps) {
+      switch (s) {
+        case PlayNow: buffer->Play(0); break;
+        case PlayAt2000: case PlayAt100: case StopAt2000: {
+          sound::ScheduleScope at(nsOfFrame(s == PlayAt100 ? 100 : 2000));
+          if (s == StopAt2000) buffer->Stop();
+          else buffer->Play(0);
+          break;
+        }
+        case Withdraw: rig.backend->mixer().withdrawScheduled(); break;
+        case Render500: rig.backend->render(500, out); break;
+      }
+    }
+    rig.backend->render(4500 - out.size() / 2, out);
+    EXPECT_EQ(firstSound(out), c.heardAt) << c.what;
+    EXPECT_EQ(std::fabs(L(out, 4000)) > 0.1f, c.soundingAt4000) << c.what;
+    EXPECT_EQ(buffer->GetStatus(), c.status) << c.what;
+  }
+}

@@ -54,6 +54,49 @@ TEST(PeriodicTimer, ANewIntervalGovernsTheTicksThatFollowAndDisablingEndsThem) {
   EXPECT_EQ(clock.armed(), 0u);
 }
 
+// A handler held up past several due times (a bank being built, a modal box)
+// gets one late call for all of them, never a burst, and the calls after it
+// keep the grid that the timer started on.
+TEST(PeriodicTimer, AfterAStallOneLateCallThenTheCallsGoOnOnTheGrid) {
+  struct Case {
+    double stallMs;  // inside the call at 200 ms
+    std::vector<Nanos> calls, dueTimes;  // after the one at 200 ms, up to 1500 ms
+  };
+  auto ms = [](std::initializer_list<int> v) {
+    std::vector<Nanos> out;
+    for (int x : v) out.push_back(x * kMs);
+    return out;
+  };
+  const Case cases[] = {
+      {50, ms({300, 400, 500, 600, 700, 800, 900, 1000, 1100, 1200, 1300, 1400, 1500}),
+       ms({300, 400, 500, 600, 700, 800, 900, 1000, 1100, 1200, 1300, 1400, 1500})},
+      {100, ms({300, 400, 500, 600, 700, 800, 900, 1000, 1100, 1200, 1300, 1400, 1500}),
+       ms({300, 400, 500, 600, 700, 800, 900, 1000, 1100, 1200, 1300, 1400, 1500})},
+      {350, ms({550, 600, 700, 800, 900, 1000, 1100, 1200, 1300, 1400, 1500}),
+       ms({500, 600, 700, 800, 900, 1000, 1100, 1200, 1300, 1400, 1500})},
+      {1000, ms({1200, 1300, 1400, 1500}), ms({1200, 1300, 1400, 1500})},
+      {1030, ms({1230, 1300, 1400, 1500}), ms({1200, 1300, 1400, 1500})},
+  };
+  for (const Case& c : cases) {
+    VirtualClock clock;
+    ccrpTimer timer(clock);
+    Recorder r(clock);
+    std::vector<Nanos> due;
+    timer.setNotify(&r);
+    timer.setInterval(100);
+    r.inTick = [&] {
+      due.push_back(timer.dueTime());
+      timer.setInterval(100);
+      if (clock.now() == 200 * kMs) clock.stallMs(c.stallMs);
+    };
+    timer.setEnabled(true);
+    clock.advanceMs(1500);
+    ASSERT_GE(r.at.size(), 2u) << c.stallMs;
+    EXPECT_EQ(std::vector<Nanos>(r.at.begin() + 2, r.at.end()), c.calls) << "stall " << c.stallMs << " ms";
+    EXPECT_EQ(std::vector<Nanos>(due.begin() + 2, due.end()), c.dueTimes) << "stall " << c.stallMs << " ms";
+  }
+}
+
 TEST(Countdown, OneTimerEventPerEnablingAfterTheDuration) {
   VirtualClock clock;
   ccrpCountdown cd(clock);

@@ -100,8 +100,10 @@ class NullBackend : public Backend {
   void failCapture(bool f) { failCapture_ = f; }
   // Time 0 of the clock maps to frame 0 plus this latency in frames.
   void setLatencyFrames(int64_t f) { latency_ = f; }
-  // The sound server goes away: the streams stop (render() mixes nothing,
-  // fed capture bytes are lost) and no device can be opened until it is back.
+  // The sound server goes away: the streams stop (render() mixes nothing, its
+  // frames pass in silence; fed capture bytes are lost) and no device can be
+  // opened until it is back.  The output opened anew goes on at the frame the
+  // clock has reached, as a device's clock does.
   void loseDevice(std::string why = "the sound server has gone away");
   // The sound server is back; the stopped streams stay stopped until opened anew.
   void restoreDevice() { gone_ = false; }
@@ -117,6 +119,7 @@ class NullBackend : public Backend {
   bool gone_ = false, outputDead_ = false, captureDead_ = false;
   std::string why_;
   int64_t rendered_ = 0, latency_ = 0;
+  int64_t away_ = 0;  // frames asked for while the output was stopped
   std::shared_ptr<CaptureState> capture_;
 };
 

@@ -25,14 +25,14 @@ constexpr double kFitMemorySeconds = 120.0;
 constexpr double kFitSpanSeconds = 2.0;
 }  // namespace
 
-void FrameClock::reset(int32_t rate, uint32_t periodFrames, int64_t startNs) {
+void FrameClock::reset(int32_t rate, uint32_t periodFrames, int64_t startNs, int64_t startFrame) {
   period_ = periodFrames;
   nominalPeriodNs_ = 1e9 * periodFrames / rate;
   locked_ = false;
   ticks_ = 0;
   lastPeriod_ = 0;
   fitForget_ = std::exp(-nominalPeriodNs_ * 1e-9 / kFitMemorySeconds);
-  publish(static_cast<double>(startNs), 0, 1e9 / rate);
+  publish(static_cast<double>(startNs), startFrame, 1e9 / rate);
 }
 
 void FrameClock::tick(int64_t dacNs, int64_t frame, bool relock) {

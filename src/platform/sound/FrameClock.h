@@ -19,8 +19,9 @@ namespace sound {
 
 class FrameClock {
  public:
-  // Before the stream runs: frame 0 reaches the DAC at startNs.
-  void reset(int32_t rate, uint32_t periodFrames, int64_t startNs);
+  // Before the stream runs: its first frame, output frame startFrame, reaches
+  // the DAC at startNs.
+  void reset(int32_t rate, uint32_t periodFrames, int64_t startNs, int64_t startFrame = 0);
 
   // Audio thread: the block starting at output frame `frame` reaches the DAC at
   // dacNs.  relock: the stream broke off (an underrun) and the line starts anew.

@@ -249,6 +249,8 @@ void Mixer::recover() {
   reclaim();
 }
 
+void Mixer::resumeAt(int64_t frame) { now_ = std::max(now_, frame); }
+
 uint64_t Mixer::stepFor(double hz) const { return static_cast<uint64_t>(std::llround(hz / rate_ * kOne)); }
 
 // ---------------------------------------------------------------------------

@@ -64,6 +64,11 @@ class Mixer {
   // then every voice is stopped, so that nothing the user played while the
   // device was away bursts out when it comes back.
   void recover();
+  // The next stream starts at output frame `frame` when that lies beyond the
+  // frames rendered so far: the frames the device was away count as played,
+  // so that the device's clock, and the steps stamped on it, go on where
+  // they were instead of falling behind by the time it was away.
+  void resumeAt(int64_t frame);
   int32_t outputRate() const { return rate_; }
 
   // ---- audio thread ----

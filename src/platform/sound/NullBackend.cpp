@@ -48,6 +48,9 @@ void NullBackend::openOutput() {
   if (failOutput_ || gone_) fail(vb::errInvalidCall, "Cannot open the sound output: there is no sound device");
   if (outputDead_) {
     mixer_->recover();
+    // The frames asked for while the device was away passed on its clock.
+    mixer_->resumeAt(mixer_->framesRendered() + away_);
+    away_ = 0;
     outputDead_ = false;
   }
   open_ = true;
@@ -85,7 +88,11 @@ int64_t NullBackend::scheduleDelayNs() const { return std::llround(static_cast<d
 void NullBackend::render(size_t frames, std::vector<float>& out) {
   size_t at = out.size();
   out.resize(at + 2 * frames);
-  if (outputDead_) return;  // the stream has stopped: silence, and nothing reaches the mixer
+  if (outputDead_) {
+    // The stream has stopped: silence, and nothing reaches the mixer.
+    away_ += static_cast<int64_t>(frames);
+    return;
+  }
   while (frames > 0) {
     const auto n = static_cast<uint32_t>(std::min<size_t>(frames, framesPerBuffer()));
     mixer_->render(out.data() + at, n);

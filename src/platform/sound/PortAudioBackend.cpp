@@ -297,12 +297,21 @@ class PortAudioBackend final : public Backend {
                                           "the sound server (PulseAudio or PipeWire) is running");
     };
     if (lib_->error() != paNoError) fail("the sound system cannot start (" + paErrorText(lib_->error()) + ")");
+    const int32_t stoppedRate = rate_;
     rate_ = deviceRate();
     mixer_->setOutputRate(rate_);
     auto ctx = std::make_shared<OutputContext>();
     ctx->mixer = mixer_.get();
     ctx->latencyNs = static_cast<int64_t>(kSuggestedLatency * 1e9);
-    ctx->clock.reset(rate_, framesPerBuffer_, steadyNs() + ctx->latencyNs.load());
+    const int64_t startNs = steadyNs() + ctx->latencyNs.load();
+    if (stopped_) {
+      // The device's clock goes on from where the stopped stream's would be
+      // now, as if it had played on: a step timer running on it keeps its
+      // grid, and steps stamped on it land on their frames.
+      const double deviceNs = stopped_->clock.frameAt(startNs) * 1e9 / stoppedRate;
+      mixer_->resumeAt(std::llround(deviceNs * rate_ / 1e9));
+    }
+    ctx->clock.reset(rate_, framesPerBuffer_, startNs, mixer_->framesRendered());
     std::string error;
     PaStream* stream = openStream("default", false, 2, paFloat32, rate_, framesPerBuffer_, outputCallback, ctx,
                                   &ctx->live, error);
@@ -319,6 +328,7 @@ class PortAudioBackend final : public Backend {
     lookAheadNs_ = ctx->latencyNs.load() + static_cast<int64_t>(4e9 * period) + kLatenessAllowanceNs + 5'000'000;
     output_ = std::move(ctx);
     outputStream_ = stream;
+    stopped_.reset();
   }
 
   bool outputOpen() const override { return outputStream_ != nullptr; }
@@ -388,13 +398,15 @@ class PortAudioBackend final : public Backend {
   }
 
   int64_t deviceTimeAt(int64_t steadyNs) const override {
-    if (!output_) return steadyNs;
-    return std::llround(output_->clock.frameAt(steadyNs) * 1e9 / rate_);
+    const OutputContext* c = clockContext();
+    if (!c) return steadyNs;
+    return std::llround(c->clock.frameAt(steadyNs) * 1e9 / rate_);
   }
 
   int64_t steadyTimeOf(int64_t deviceNs) const override {
-    if (!output_) return deviceNs;
-    return std::llround(output_->clock.timeOf(static_cast<double>(deviceNs) * rate_ / 1e9));
+    const OutputContext* c = clockContext();
+    if (!c) return deviceNs;
+    return std::llround(c->clock.timeOf(static_cast<double>(deviceNs) * rate_ / 1e9));
   }
 
   // Exact frames: the look-ahead is a whole number of them.
@@ -428,7 +440,7 @@ class PortAudioBackend final : public Backend {
       sound::fail(vb::errInvalidCall, "Cannot open the sound output: the sound device is still busy; try again");
     }
     retireStream(outputStream_, output_);
-    output_.reset();
+    stopped_ = std::move(output_);
     mixer_->recover();
   }
 
@@ -450,7 +462,12 @@ class PortAudioBackend final : public Backend {
   uint32_t framesPerBuffer_;
   int32_t rate_ = 48000;
   int64_t lookAheadNs_ = 0;
+  // The device's clock: the running stream's, or until another opens, the
+  // one that stopped, running on from its last line.
+  const OutputContext* clockContext() const { return output_ ? output_.get() : stopped_.get(); }
+
   std::shared_ptr<OutputContext> output_;
+  std::shared_ptr<OutputContext> stopped_;  // taken over from, until another stream opens
   PaStream* outputStream_ = nullptr;
   std::shared_ptr<CaptureContext> capture_;
   PaStream* captureStream_ = nullptr;

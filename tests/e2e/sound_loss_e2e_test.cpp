@@ -82,6 +82,11 @@ int16_t loudest(const std::vector<int16_t>& s) {
   return int16_t(m);
 }
 
+int64_t steadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 // Polls cond every 20 ms, for at most limit.
 template <typename Cond>
 bool within(std::chrono::milliseconds limit, Cond cond) {
@@ -120,6 +125,10 @@ TEST(RealSoundLoss, StoppedServerIsReportedAndOpeningAgainPlays) {
   ASSERT_GT(loudest(server.recordOut([] { std::this_thread::sleep_for(500ms); })), 12000) << "no sound to lose";
   EXPECT_EQ(backend->outputStopped(), "");
 
+  // A time on the device's clock taken while it played: a step timer's grid.
+  const int64_t steadyBefore = steadyNs();
+  const int64_t deviceBefore = backend->deviceTimeAt(steadyBefore);
+
   ASSERT_TRUE(server.run("stop"));
   std::string why;
   EXPECT_TRUE(within(10s, [&] { return !(why = backend->outputStopped()).empty(); })) << "never noticed";
@@ -153,4 +162,20 @@ TEST(RealSoundLoss, StoppedServerIsReportedAndOpeningAgainPlays) {
   EXPECT_GT(loudest(heard), 12000) << "the old buffer is not heard after opening again";
   auto fresh = ds->CreateSoundBufferFromFile(server.file("tone.wav"), {}, {});
   EXPECT_EQ(fresh->GetStatus(), 0);
+
+  // The device's clock went on through the loss: a play stamped for 300 ms
+  // from now on the grid counted from before it sounds within the second
+  // recorded, not seconds later (as long as the server was away).
+  tone->Stop();
+  fresh->Stop();
+  std::this_thread::sleep_for(100ms);
+  const std::vector<int16_t> stamped = server.recordOut([&] {
+    const int64_t due = deviceBefore + (steadyNs() - steadyBefore) + 300'000'000;
+    {
+      sound::ScheduleScope at(due, sound::ScheduleScope::Device);
+      fresh->Play(sound::DSBPLAY_LOOPING);
+    }
+    std::this_thread::sleep_for(1000ms);
+  });
+  EXPECT_GT(loudest(stamped), 12000) << "a step on the grid from before the loss is not heard";
 }

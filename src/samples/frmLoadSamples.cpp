@@ -63,6 +63,7 @@ void frmLoadSamples::build() {
       const int slot = 4 * k + r;
       auto* select = make<CommandButton>(*this, page->widget(), "cmbSelect");
       select->setCaption(QStringLiteral("Sample %1").arg(slot + 1));
+      select->setFont("Arial", 8);  // a narrow sans, so that "Sample 16" fits the button
       select->Move(240, 240 + kRowPitch * r, 855, 495);
       select->Click = [this, slot] { cmbSelect_Click(slot); };
       cmbSelect_.push_back(select);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QMainWindow>
 #include <QMdiSubWindow>
 
@@ -62,6 +63,19 @@ TEST(SampleDock, OpensAtStartUpWithFourSlotsOnTheFirstPage) {
     EXPECT_EQ(d.lblSample(i).Caption(), "");
     EXPECT_EQ(d.lblSample(i).ForeColor(), QColor(Qt::white));
     EXPECT_EQ(d.lblSample(i).BackColor(), QColor(Qt::black));
+  }
+}
+
+TEST(SampleDock, EverySlotButtonShowsItsWholeCaption) {
+  TestProgram t;
+  t.start();
+  auto& d = dock(t);
+  for (int i = 0; i < 16; ++i) {
+    const CommandButton& b = d.cmbSelect(i);
+    SCOPED_TRACE(b.Caption().toStdString());
+    EXPECT_EQ(b.captionLines(), QStringList{b.Caption()});  // on one line
+    EXPECT_TRUE(b.captionFits()) << QFontMetrics(b.widget()->font()).horizontalAdvance(b.Caption()) << " px in a "
+                                 << b.widget()->width() << " px button";
   }
 }
 

@@ -17,12 +17,14 @@ TEST_F(SequenceAfterSoundLoss, StepsSoundOnTheirGridAfterOk) {
     double lookAheadMs;  // how long after its tick a step sounds
     double awayMs;       // how long the device is gone, from 1030 ms after Play
     bool stopAndPlay;    // Stop and Play again after "OK"
+    bool newBank;        // the bank built anew after "OK", as "Done" does
   };
   const Case cases[] = {
-      {"playing on through a short loss", 0, 470, false},
-      {"playing on through a long loss", 0, 4970, false},
-      {"playing on, through a device with a look-ahead", 57, 2970, false},
-      {"Stop and Play after OK, through a device with a look-ahead", 57, 2970, true},
+      {"playing on through a short loss", 0, 470, false, false},
+      {"playing on through a long loss", 0, 4970, false, false},
+      {"playing on, through a device with a look-ahead", 57, 2970, false, false},
+      {"Stop and Play after OK, through a device with a look-ahead", 57, 2970, true, false},
+      {"a new bank after OK, playing on, through a device with a look-ahead", 57, 2970, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -39,6 +41,7 @@ TEST_F(SequenceAfterSoundLoss, StepsSoundOnTheirGridAfterOk) {
     pass(c.awayMs);
     t.backend->restoreDevice();
     t.form<frmProperties>().cmdOK().click();
+    if (c.newBank) loadBank(4);
     const double okMs = 1030 + c.awayMs;
     double gridMs = 0;  // where the grid of 400 ms counts from
     if (c.stopAndPlay) {

@@ -41,6 +41,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchClock.h"
 #include "engine/DXMoudule.h"
 #include "engine/Program.h"
 #include "platform/forms/Dialogs.h"
@@ -50,31 +51,23 @@
 
 namespace {
 
+using bench::runFor;
+using bench::steadyNs;
+
 constexpr int kRate = 48000;
 constexpr float kThreshold = 0.1f;
-
-int64_t steadyNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-void runFor(double ms) {
-  QEventLoop loop;
-  QTimer::singleShot(int(ms), Qt::PreciseTimer, &loop, &QEventLoop::quit);
-  loop.exec();
-}
 
 // Reads the default sink's monitor; finds onsets (a frame above the threshold
 // after 50 ms below it) and dates them on the steady clock.
 class MonitorListener {
  public:
   bool start() {
-    pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 2};
+    pa_sample_spec format{PA_SAMPLE_S16LE, kRate, 2};
     pa_buffer_attr attr{};
     attr.maxlength = uint32_t(-1);
     attr.fragsize = kRate / 1000 * 4;  // 1 ms
     int error = 0;
-    pa_ = pa_simple_new(nullptr, "bench_latency", PA_STREAM_RECORD, "@DEFAULT_MONITOR@", "monitor", &spec, nullptr,
+    pa_ = pa_simple_new(nullptr, "bench_latency", PA_STREAM_RECORD, "@DEFAULT_MONITOR@", "monitor", &format, nullptr,
                         &attr, &error);
     if (!pa_) {
       std::fprintf(stderr, "cannot read the sink's monitor: %s\n", pa_strerror(error));

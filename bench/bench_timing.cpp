@@ -45,6 +45,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchClock.h"
 #include "engine/DXMoudule.h"
 #include "engine/Program.h"
 #include "platform/forms/Dialogs.h"
@@ -57,22 +58,13 @@ extern char** environ;
 
 namespace {
 
+using bench::runFor;
+using bench::steadyNs;
+
 constexpr int kSteps = 256;
 constexpr double kStepMs = 100.0;  // "150"
 constexpr float kThreshold = 0.25f;
 constexpr int kClickFrames = 480;
-
-int64_t steadyNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-// Runs the event loop for ms milliseconds.
-void runFor(double ms) {
-  QEventLoop loop;
-  QTimer::singleShot(int(ms), Qt::PreciseTimer, &loop, &QEventLoop::quit);
-  loop.exec();
-}
 
 void writeClick(const QString& path, int rate) {
   // A sharp start, then a short fall to silence.

@@ -41,7 +41,7 @@
 #include <thread>
 #include <vector>
 
-#include "BenchClock.h"
+#include "BenchSupport.h"
 #include "engine/DXMoudule.h"
 #include "engine/Program.h"
 #include "platform/forms/Dialogs.h"
@@ -137,20 +137,6 @@ class MonitorListener {
   std::atomic<int64_t> silentRun_{0}, longestSilence_{0};
 };
 
-void writeWav(const QString& path, const std::vector<float>& x) {
-  SF_INFO info{};
-  info.samplerate = kRate;
-  info.channels = 1;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-  SNDFILE* f = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
-  if (!f) {
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    std::exit(1);
-  }
-  sf_writef_float(f, x.data(), sf_count_t(x.size()));
-  sf_close(f);
-}
-
 struct Session {
   std::shared_ptr<sound::Backend> backend = sound::makePortAudioBackend();
   forms::ScriptedDialogHost host;
@@ -169,7 +155,7 @@ struct Session {
     e.SampleFiles.clear();
     for (int i = 0; i < files; ++i) {
       const QString path = dir.filePath(QStringLiteral("s%1.wav").arg(i));
-      writeWav(path, make(i));
+      bench::writeFloatWav(path, kRate, make(i));
       e.SampleFiles.push_back(path);
     }
     e.LastSample = int16_t(files - 1);

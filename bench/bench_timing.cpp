@@ -45,7 +45,7 @@
 #include <thread>
 #include <vector>
 
-#include "BenchClock.h"
+#include "BenchSupport.h"
 #include "engine/DXMoudule.h"
 #include "engine/Program.h"
 #include "platform/forms/Dialogs.h"
@@ -70,17 +70,7 @@ void writeClick(const QString& path, int rate) {
   // A sharp start, then a short fall to silence.
   std::vector<float> x(kClickFrames);
   for (int i = 0; i < kClickFrames; ++i) x[size_t(i)] = 0.5f * float(kClickFrames - i) / kClickFrames;
-  SF_INFO info{};
-  info.samplerate = rate;
-  info.channels = 1;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-  SNDFILE* f = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
-  if (!f) {
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    std::exit(1);
-  }
-  sf_writef_float(f, x.data(), kClickFrames);
-  sf_close(f);
+  bench::writeFloatWav(path, rate, x);
 }
 
 // Onset frames of the left channel of interleaved stereo: the first frame

@@ -2,6 +2,10 @@
 // the Sample Properties volume bars.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <cmath>
 #include <functional>
 
@@ -233,6 +237,45 @@ TEST(CrossFader, CoupledFadersChangeTheLevelsHeard) {
   w.cmbFlick().click();
   EXPECT_NEAR(heardGain(t, 0), gainOf(-2000), 1e-3);
   EXPECT_NEAR(heardGain(t, 1), gainOf(-500), 1e-3);
+}
+
+TEST(CrossFader, EnterOrLeavingATypedListMovesNoFader) {
+  // Coupled, the left fader one step down; the user types "2" into the right
+  // list with the keyboard and presses Enter, or clicks elsewhere.
+  struct Case {
+    const char* what;
+    int key;  // 0: the focus moves to the left fader instead
+  };
+  for (const Case& c : {Case{"Enter", Qt::Key_Return}, Case{"keypad Enter", Qt::Key_Enter}, Case{"focus out", 0}}) {
+    SCOPED_TRACE(c.what);
+    TestProgram t;
+    auto& w = faderOnBank(t, 2);
+    couple(w);
+    stepDown(w.vscVol(0));
+    ASSERT_EQ(w.vscVol(1).Value(), -1);  // both "1": it follows
+    auto* edit = static_cast<QComboBox*>(w.comSample(1).widget())->lineEdit();
+    edit->setFocus();
+    edit->selectAll();
+    for (auto [k, text] : {std::pair{int(Qt::Key_2), "2"}, std::pair{c.key, "\r"}}) {
+      if (!k) {
+        w.vscVol(0).widget()->setFocus();
+        continue;
+      }
+      QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
+      QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
+      QApplication::sendEvent(edit, &press);
+      QApplication::sendEvent(edit, &release);
+    }
+    EXPECT_EQ(w.comSample(1).Text(), "2");
+    EXPECT_EQ(w.vscVol(0).Value(), -1);
+    EXPECT_EQ(w.vscVol(1).Value(), -1);
+    expectVolumes(t, {-500, 0});
+    // A pick of "2" from the list acts: the right fader takes sample 2's step
+    // and the left one the opposite step.
+    pick(w.comSample(1), 2);
+    EXPECT_EQ(w.vscVol(1).Value(), 0);
+    EXPECT_EQ(w.vscVol(0).Value(), -5);
+  }
 }
 
 TEST(CrossFader, ATypedTextWaitsUntilAFaderOrAVolumeBarMoves) {

@@ -411,6 +411,12 @@ ComboBox::ComboBox(Form& form, QWidget* parent, QString name, Style style)
   combo()->setInsertPolicy(QComboBox::NoInsert);
   QObject::connect(combo(), &QComboBox::activated, context(), [this](int) { userEvent(Click); });
   if (style == DropdownCombo) {
+    // Typing changes only the text: Enter, leaving the field or a completed
+    // entry must not pick from the list, which only the list itself (or the
+    // arrow keys stepping through it) does.
+    combo()->setCompleter(nullptr);
+    QObject::disconnect(combo()->lineEdit(), &QLineEdit::editingFinished, combo(), nullptr);
+    QObject::disconnect(combo()->lineEdit(), &QLineEdit::returnPressed, combo(), nullptr);
     QObject::connect(combo(), &QComboBox::editTextChanged, context(), [this](const QString&) {
       if (!settingFromCode_) userEvent(Change);
     });

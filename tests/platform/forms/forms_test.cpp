@@ -5,6 +5,9 @@
 #include <QFile>
 #include <optional>
 #include <QApplication>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -35,6 +38,7 @@ class frmTest : public Form {
   CommandButton& cmdGo() { return ctl(cmdGo_); }
   Label& lblName() { return ctl(lblName_); }
   int loads = 0, changes = 0, fadeChanges = 0, clicks = 0, goClicks = 0, unloads = 0, labelClicks = 0;
+  int comboClicks = 0;
   std::vector<int> keyDowns, keyPresses;
   int memberThatSurvives = 0;
   std::function<void()> onChange, onKeyDown;
@@ -59,6 +63,8 @@ class frmTest : public Form {
     comSample_ = make<ComboBox>(*this, client(), "comSample", ComboBox::DropdownCombo);
     comSample_->AddItem("1");
     comSample_->AddItem("2");
+    comSample_->AddItem("3");
+    comSample_->Click = [this] { ++comboClicks; };
     cmdGo_ = make<CommandButton>(*this, client(), "cmdGo");
     cmdGo_->Click = [this] { ++goClicks; };
     lblName_ = make<Label>(*this, client(), "lblName");
@@ -152,7 +158,7 @@ TEST(WindowContract, AnOutOfRangeValueIsRefusedWithError380AndKept) {
     EXPECT_EQ(bar->Value(), before);
   }
   EXPECT_EQ(f.changes, 1);
-  EXPECT_EQ(errorNumber([&] { f.comSample().setListIndex(2); }), 380);
+  EXPECT_EQ(errorNumber([&] { f.comSample().setListIndex(3); }), 380);
   EXPECT_EQ(errorNumber([&] { f.chkLoop().setValue(3); }), 380);
 }
 
@@ -339,6 +345,54 @@ TEST(WindowContract, KeyPressCarriesTheTypedCharacterOfAnyScript) {
     QKeyEvent press(QEvent::KeyPress, c.key, c.mods, c.text);
     QApplication::sendEvent(target, &press);
     EXPECT_EQ(f.keyPresses, c.presses);
+  }
+}
+
+TEST(WindowContract, AnEditableComboRaisesClickOnlyForAPickFromItsList) {
+  // Keys typed into the field, as a user types them, and then what ends the
+  // typing; only a pick from the list (or the arrow keys stepping through
+  // it) is a Click.
+  auto key = [](QWidget* w, int k, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &press);
+    QApplication::sendEvent(w, &release);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(frmTest&, QComboBox*)> then;
+    QString text;
+    int clicks;
+  };
+  const Case cases[] = {
+      {"Enter", [&](frmTest&, QComboBox* c) { key(c->lineEdit(), Qt::Key_Return, "\r"); }, "2", 0},
+      {"keypad Enter", [&](frmTest&, QComboBox* c) { key(c->lineEdit(), Qt::Key_Enter, "\r"); }, "2", 0},
+      {"the focus leaving", [](frmTest& f, QComboBox*) { f.cmdGo().widget()->setFocus(); }, "2", 0},
+      {"a pick from the list",
+       [&](frmTest&, QComboBox* c) {
+         c->showPopup();
+         c->view()->setCurrentIndex(c->model()->index(2, 0));
+         key(c->view(), Qt::Key_Return, "\r");
+       },
+       "3", 1},
+      {"the down arrow", [&](frmTest&, QComboBox* c) { key(c->lineEdit(), Qt::Key_Down); }, "2", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestProgram t;
+    auto& f = t.form<frmTest>();
+    f.Show();
+    QApplication::setActiveWindow(f.window()->window());
+    auto* combo = static_cast<QComboBox*>(f.comSample().widget());
+    f.comSample().setListIndex(0);
+    f.comboClicks = 0;
+    combo->lineEdit()->setFocus();
+    combo->lineEdit()->selectAll();
+    key(combo->lineEdit(), Qt::Key_2, "2");
+    EXPECT_EQ(f.comSample().Text(), "2");
+    c.then(f, combo);
+    EXPECT_EQ(f.comSample().Text(), c.text);
+    EXPECT_EQ(f.comboClicks, c.clicks);
   }
 }
 

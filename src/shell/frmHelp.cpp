@@ -80,7 +80,10 @@ void frmHelp::build() {
   bartimer_->setTimerEnabled(true);
 }
 
-// TopicHover belongs to the window's object and outlives its controls.
+// TopicHover belongs to the window's object and outlives its controls: a
+// window closed while a topic was hovered opens again with none.
+void frmHelp::Form_Load() { TopicHover.fill(0); }
+
 void frmHelp::controlsDestroyed() { lblTopic_.clear(); }
 
 void frmHelp::resetTopic(int k) {

@@ -31,6 +31,7 @@ class frmHelp : public forms::Form {
  protected:
   Design design() const override;
   void build() override;
+  void Form_Load() override;
   void controlsDestroyed() override;
 
  private:

@@ -194,6 +194,21 @@ TEST_F(HelpWindow, NothingAnimatesBeforeTheMouseComesAndTheWindowOpensAgainWithT
   EXPECT_EQ(highlighted(), -1);
 }
 
+TEST_F(HelpWindow, ClosedWhileATopicIsHoveredItOpensAgainWithNoneHovered) {
+  overTopic(kSwitch);
+  tick();
+  ASSERT_EQ(help().lblTopic(kSwitch).Width(), 3555 - 80);
+  EXPECT_TRUE(help().userClose());  // the close box, the mouse still over "Switch"
+  t.form<FrmReworked>().Help().click();
+  for (int i = 0; i < 5; ++i) tick();
+  EXPECT_EQ(highlighted(), -1);
+  EXPECT_EQ(help().lblTopic(kSwitch).Width(), 3555) << "no bar shrinks until the mouse comes";
+  overTopic(kSwitch);
+  tick();
+  EXPECT_EQ(highlighted(), kSwitch);
+  EXPECT_EQ(help().lblTopic(kSwitch).Width(), 3555 - 80);
+}
+
 TEST_F(HelpWindow, ClickingTopicsShowsTheirTextsInOneTextWindow) {
   struct Click {
     int topic;

@@ -201,9 +201,14 @@ void frmSplash::Command1_Click() {
     Agreed = 1;
     // A set.dat that cannot be written keeps what it holds; the program goes
     // on, and the next start shows the disclaimer again.
+    // A last line without its line end is ended first, so that "1" stands on
+    // a line of its own and is the last value read.
     try {
-      withFile(p_.files, SetFilePath(), files::Mode::Append,
-               [this](int n) { p_.files.PrintLine(n, QStringLiteral("1")); });
+      const bool ended = files::endsWithLineEnd(SetFilePath());
+      withFile(p_.files, SetFilePath(), files::Mode::Append, [&](int n) {
+        if (!ended) p_.files.PrintLine(n, QString());
+        p_.files.PrintLine(n, QStringLiteral("1"));
+      });
     } catch (const vb::RuntimeError&) {
     }
   }

@@ -107,6 +107,13 @@ TEST(SetDat, WhatTheFileHoldsChoosesTheViewAndOnlyIAgreeOnAZeroFlagAppendsALine)
       {"out of range after 0", "0\r\n99999\r\n1.5\r\n", View::Disclaimer, Press::IAgree,
        "0\r\n99999\r\n1.5\r\n1\r\n", View::Logo},
       {"only junk", "yes\r\n", View::Disclaimer, Press::IAgree, "yes\r\n1\r\n", View::Logo},
+      // A last line without its line end is ended before "1", every other byte kept.
+      {"junk without line end", "abc", View::Disclaimer, Press::IAgree, "abc\r\n1\r\n", View::Logo},
+      {"1.5 without line end", "0\r\n1.5", View::Disclaimer, Press::IAgree, "0\r\n1.5\r\n1\r\n",
+       View::Logo},
+      {"0 without line end", "0", View::Disclaimer, Press::IAgree, "0\r\n1\r\n", View::Logo},
+      {"0 ended by LF alone", "0\n", View::Disclaimer, Press::IAgree, "0\n1\r\n", View::Logo},
+      {"0 ended by CR alone", "0\r", View::Disclaimer, Press::IAgree, "0\r\r\n1\r\n", View::Logo},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

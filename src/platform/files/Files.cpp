@@ -127,6 +127,13 @@ void Kill(const QString& path) {
 
 bool exists(const QString& path) { return QFileInfo::exists(path); }
 
+bool endsWithLineEnd(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly) || f.size() == 0) return true;
+  char last = 0;
+  return !f.seek(f.size() - 1) || !f.getChar(&last) || last == '\n';
+}
+
 namespace {
 
 // The toolkit's error for a failed system call on path.

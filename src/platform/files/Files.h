@@ -57,6 +57,10 @@ class FileTable {
 // Errors: 76 path not found, 75 path/file access error, 61 disk full.
 void ReplaceFile(const QString& path, const std::vector<QByteArray>& parts);
 
+// True when the file is empty or missing, or its last line ends (in LF, as
+// CR LF does): a line appended to it then stands on a line of its own.
+bool endsWithLineEnd(const QString& path);
+
 // Deletes a file: error 53 when it does not exist, 75 when it cannot be deleted.
 void Kill(const QString& path);
 bool exists(const QString& path);

@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr int kDeviceIO = 57;  // "Device I/O error"
+constexpr int kDeviceIO = 57;         // "Device I/O error"
+constexpr int kPathFileAccess = 75;  // "Path/File access error"
 
 // The RIFF/WAVE header of a recording: one "fmt " chunk and one "data" chunk.
 // The identifiers are 32-bit integers whose little-endian bytes spell them.
@@ -124,6 +125,18 @@ void DXMoudule::CloseTempFile() {
 }
 
 void DXMoudule::SaveRecording(const QString& path) {
+  // tmp.tmp is the recorder's own: the next recording replaces it, so a take
+  // saved there, or through a link to it, would be lost.
+  const QFileInfo chosen(path), temp(TempFilePath());
+  const bool isTemp = chosen.exists() && temp.exists() ? chosen.canonicalFilePath() == temp.canonicalFilePath()
+                                                       : chosen.absoluteFilePath() == temp.absoluteFilePath();
+  if (isTemp)
+    vb::raise(kPathFileAccess,
+              QStringLiteral("%1 is the recorder's own file, which the next recording replaces; choose another name")
+                  .arg(temp.fileName())
+                  .toStdString(),
+              "Path/File access error");
+
   if (DSCB && (DSCB->GetStatus() & sound::DSCBSTATUS_CAPTURING)) DSCB->Stop();
 
   QByteArray sound;
@@ -148,20 +161,8 @@ void DXMoudule::SaveRecording(const QString& path) {
 
   const sound::WAVEFORMATEX format = CaptureFormat;
   const WaveHeader header = waveHeaderFor(format, int32_t(sound.size()));
-  // The chosen file may be tmp.tmp itself: the WAV file then takes its place
-  // and is not deleted.
-  const QFileInfo chosen(path), temp(TempFilePath());
-  const bool overTemp = chosen.exists() && chosen.canonicalFilePath() == temp.canonicalFilePath();
   // A file already at path is replaced only by a complete WAV file; until
   // then it stays as it was.
   files::ReplaceFile(path, {bytesOf(header), sound});
-
-  if (overTemp) {
-    try {
-      p_.files.Close(TempFileNo);
-    } catch (const vb::RuntimeError&) {
-    }
-  } else {
-    CloseTempFile();
-  }
+  CloseTempFile();
 }

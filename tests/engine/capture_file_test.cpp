@@ -140,6 +140,7 @@ TEST_F(CaptureFile, AFailedSaveRaisesKeepsTheTemporaryFileAndTheOldFileAndLeaves
     QString wav;
     bool oldFile;   // something at wav before the save
     rlim_t limit;   // a file size limit during the save, 0 for none
+    bool linkToTemp = false;  // wav is made a link to tmp.tmp
   };
   ASSERT_TRUE(QDir(t.folder()).mkdir("a-folder"));
   const Case cases[] = {
@@ -148,16 +149,26 @@ TEST_F(CaptureFile, AFailedSaveRaisesKeepsTheTemporaryFileAndTheOldFileAndLeaves
       {"a folder that does not exist", Present, t.path("missing/take.wav"), false, 0},
       {"a path that is a folder", Present, t.path("a-folder"), false, 0},
       {"the disk fills up", Present, t.path("take.wav"), true, 200},
+      // The next recording would replace the take.
+      {"tmp.tmp itself", Present, temp(), false, 0},
+      {"a link to tmp.tmp", Present, t.path("take.wav"), false, 0, true},
   };
   const QByteArray oldTake = QByteArray("RIFF old take ") + QByteArray(100, 'o');
+  const char* skipped = nullptr;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.tempFile == ReadsShort && !QFileInfo(kShortFile).exists()) continue;
+    if (c.tempFile == ReadsShort && !QFileInfo(kShortFile).exists()) {
+      skipped = c.what;
+      continue;
+    }
     QFile::remove(temp());
     QFile::remove(t.path("take.wav"));
     if (c.tempFile == Present) writeAll(temp(), soundBytes(300));
     if (c.tempFile == ReadsShort) ASSERT_TRUE(QFile::link(kShortFile, temp()));
     if (c.oldFile) writeAll(c.wav, oldTake);
+    if (c.linkToTemp) {
+      ASSERT_TRUE(QFile::link(temp(), c.wav));
+    }
     const QStringList before = names(t.folder());
     {
       std::optional<testing_support::FileSizeLimit> limit;
@@ -169,6 +180,7 @@ TEST_F(CaptureFile, AFailedSaveRaisesKeepsTheTemporaryFileAndTheOldFileAndLeaves
     if (c.oldFile) EXPECT_EQ(readAll(c.wav), oldTake);
     EXPECT_EQ(t.p().files.FreeFile(), 1);
   }
+  if (skipped) GTEST_SKIP() << "not checked here: " << skipped << " (this machine has no " << kShortFile << ")";
 }
 
 TEST_F(CaptureFile, TheWaveFileReplacesWhateverWasAtItsPathWhole) {
@@ -176,29 +188,25 @@ TEST_F(CaptureFile, TheWaveFileReplacesWhateverWasAtItsPathWhole) {
     const char* what;
     QByteArray old;      // what is at the path before
     bool throughALink;   // the path is a link to that file
-    bool isTheTempFile;  // the path is tmp.tmp itself
   };
   const Case cases[] = {
-      {"a longer file", QByteArray(5000, 'x'), false, false},
-      {"a shorter file", QByteArray(3, 'x'), false, false},
-      {"a link to a longer file", QByteArray(5000, 'x'), true, false},
-      {"tmp.tmp itself", {}, false, true},
+      {"a longer file", QByteArray(5000, 'x'), false},
+      {"a shorter file", QByteArray(3, 'x'), false},
+      {"a link to a longer file", QByteArray(5000, 'x'), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const QByteArray sound = soundBytes(1001);
     writeAll(temp(), sound);
-    QString wav = c.isTheTempFile ? temp() : t.path("take.wav");
+    const QString wav = t.path("take.wav");
     QString real = wav;
-    if (!c.isTheTempFile) {
-      QFile::remove(wav);
-      if (c.throughALink) {
-        real = t.path("real.wav");
-        writeAll(real, c.old);
-        ASSERT_TRUE(QFile::link(real, wav));
-      } else {
-        writeAll(wav, c.old);
-      }
+    QFile::remove(wav);
+    if (c.throughALink) {
+      real = t.path("real.wav");
+      writeAll(real, c.old);
+      ASSERT_TRUE(QFile::link(real, wav));
+    } else {
+      writeAll(wav, c.old);
     }
     const QStringList before = names(t.folder());
 
@@ -209,7 +217,7 @@ TEST_F(CaptureFile, TheWaveFileReplacesWhateverWasAtItsPathWhole) {
     EXPECT_EQ(written.mid(44), sound);
     EXPECT_EQ(QFileInfo(wav).isSymLink(), c.throughALink);
     QStringList after = before;
-    if (!c.isTheTempFile) after.removeAll("tmp.tmp");  // deleted once saved
+    after.removeAll("tmp.tmp");  // deleted once saved
     EXPECT_EQ(names(t.folder()), after);
     QFile::remove(real);
     QFile::remove(wav);

@@ -417,15 +417,32 @@ TEST_F(RecordWindow, ASaveThatFindsTheTemporaryFileGoneSaysSoAndDoesNotAskAgain)
   expectIdle();
 }
 
-TEST_F(RecordWindow, SavingUnderTheTemporaryFilesOwnNameKeepsTheTakeThereAsAWaveFile) {
+TEST_F(RecordWindow, TheTemporaryFilesOwnNameIsRefusedAndTheTakeIsSavedWhereTheSecondDialogSays) {
+  // The next Start replaces tmp.tmp: a take saved there would be lost.
   rec().cmdStart().click();
-  QByteArray heard = hear(30000);
+  const QByteArray heard = hear(3000);
   waitMs(2000);
-  heard += hear(777);
-  stopAndSaveAs(temp());
-  EXPECT_TRUE(t.host.messages().empty());
-  EXPECT_EQ(soundOf(temp()), heard);
+  t.host.answerFile(temp());
+  stopAndSaveAs(t.path("take.wav"));
+
+  const auto& shown = t.host.shown;
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0].kind, ScriptedDialogHost::Shown::SaveFile);
+  EXPECT_EQ(shown[1].kind, ScriptedDialogHost::Shown::MsgBox);
+  EXPECT_EQ(shown[1].prompt, "Sorry, your recording could not be saved as " + temp() +
+                                  ": tmp.tmp is the recorder's own file, which the next recording replaces; choose "
+                                  "another name. The sound is kept in " +
+                                  temp() + " until you start a new recording; choose where to save it again.");
+  EXPECT_EQ(shown[1].style, vbExclamation | vbOKOnly);
+  EXPECT_EQ(shown[1].title, "Recording not saved...");
+  EXPECT_EQ(shown[2].kind, ScriptedDialogHost::Shown::SaveFile);
+  EXPECT_EQ(soundOf(t.path("take.wav")), heard);
+  EXPECT_FALSE(files::exists(temp()));
   expectIdle();
+
+  rec().cmdStart().click();  // a new take leaves the saved one alone
+  EXPECT_EQ(soundOf(t.path("take.wav")), heard);
+  stopAndSaveAs(std::nullopt);
 }
 
 TEST(RecordWindowStart, AStartThatCannotRecordIsReportedAndLeavesTheWindowIdle) {

@@ -91,7 +91,7 @@ class SwitchTest : public ::testing::Test {
     });
   }
   // Shows channel and bar and clicks the step buttons, as a user programs a beat.
-  void program(int channel, int bar, std::initializer_list<int> steps) {
+  void program(int channel, int bar, const std::vector<int>& steps) {
     sw().vscrollChan().userDrag(channel);
     sw().hscPos().userDrag(bar);
     for (int s : steps) sw().switch_(s).click();

@@ -216,18 +216,23 @@ TEST_F(LiveRecording, WithPlayDownAHitLandsOnTheStepHeard) {
 TEST_F(LiveRecording, TheFirstHitWithPlayDownKeepsThePatternOnItsGrid) {
   struct Case {
     const char* what;
+    std::vector<int> steps;  // the pattern's cells on channel 0
     double recordAt, hitAt;  // ms after Play
   };
+  const std::vector<int> everyStep = {0, 1, 2, 3, 4, 5, 6, 7};
   const Case cases[] = {
-      {"a hit between two steps", 50, 230},
-      {"a hit just after a step", 120, 301},
-      {"a hit just before a step", 10, 399},
+      {"a hit between two steps", everyStep, 50, 230},
+      {"a hit just after a step", everyStep, 120, 301},
+      {"a hit just before a step", everyStep, 10, 399},
+      // Nothing sounds between Record and the hit: the next cell still comes on time.
+      {"no cell between Record and the hit", {0, 8}, 50, 230},
   };
+  constexpr double kUntil = 850;  // ms after Play
   selectTempo("150");
   for (const Case& c : cases) {
     sw().chkStop().click();
     sw().cmbStartOver().click();
-    program(0, 0, {0, 1, 2, 3, 4, 5, 6, 7});
+    program(0, 0, c.steps);
     pass(50);
     out.clear();  // frames from Play on
     sw().chkPlay().click();
@@ -236,9 +241,9 @@ TEST_F(LiveRecording, TheFirstHitWithPlayDownKeepsThePatternOnItsGrid) {
     pass(c.hitAt - c.recordAt);
     hit(1);
     EXPECT_EQ(sw().StartedRecording, -1) << c.what;
-    pass(650 - c.hitAt);
+    pass(kUntil - c.hitAt);
     std::vector<Onset> expected;
-    for (int k = 0; k <= 6; ++k) expected.push_back(at(100 * k, sample(0)));
+    for (int step : c.steps) expected.push_back(at(100 * step, sample(0)));  // a step is 100 ms at 150
     expected.push_back(at(c.hitAt, sample(1)));
     std::sort(expected.begin(), expected.end(), [](const Onset& a, const Onset& b) { return a.frame < b.frame; });
     EXPECT_EQ(onsets(), expected) << c.what;

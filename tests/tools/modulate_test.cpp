@@ -208,6 +208,12 @@ TEST(Modulate, SettingsSurviveClosingTheWindowAndANewBank) {
   w.hscVol().userDrag(40);
   w.hscFre().userDrag(12);
   w.chkModulate().click();
+  choose(w, 1);  // the sample shown when the window opens again
+  w.hscVol().userDrag(25);
+  w.hscPan().userDrag(70);
+  w.hscFre().userDrag(3);
+  w.chkModulate().click();
+  choose(w, 2);
   const Stored before = stored(t);
   ASSERT_TRUE(w.userClose());
   EXPECT_FALSE(t.p().loaded<frmModulate>());
@@ -220,7 +226,7 @@ TEST(Modulate, SettingsSurviveClosingTheWindowAndANewBank) {
   auto& again = openModulate(t);
   EXPECT_EQ(again.cmbSamples().ListCount(), 8);
   EXPECT_EQ(again.cmbSamples().Text(), "1");
-  expectShown(again, {0, 0, 0, vbUnchecked});
+  expectShown(again, {25, 70, 3, vbChecked});
   choose(again, 3);
   expectShown(again, {40, 0, 12, vbChecked});
   EXPECT_EQ(stored(t), before);

@@ -15,6 +15,10 @@ PACKAGES=(
   pulseaudio pulseaudio-utils libasound2-plugins
   # the sink's self-check: a test tone and its level
   sox
+  # the fonts the windows are laid out for: DejaVu Sans, and Liberation Sans
+  # and Mono, which have the metrics of Arial and Courier New and which
+  # fontconfig shows for those names
+  fonts-dejavu-core fonts-liberation2
   # running the program without a screen
   xvfb xauth openbox
 )

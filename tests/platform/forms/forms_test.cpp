@@ -3,6 +3,7 @@
 
 #include <QAbstractSlider>
 #include <QFile>
+#include <QFontInfo>
 #include <optional>
 #include <QApplication>
 #include <QAbstractItemView>
@@ -427,6 +428,27 @@ TEST(WindowContract, ALabelTakesClicksOnlyWhileEnabledAndSizesItselfToItsCaption
   EXPECT_EQ(l.Left(), 0);
   EXPECT_EQ(l.Top(), 2000);
   EXPECT_EQ(l.widget()->width(), Runtime::toPixels(l.Width()));
+}
+
+// The windows are laid out for Arial and Courier New: they show in fonts of
+// the same metrics, which scripts/deps.sh installs.
+TEST(Fonts, TheFamiliesTheWindowsAskForShowInFontsOfTheirMetrics) {
+  struct Case {
+    const char* asked;
+    QFont::StyleHint hint;
+    const char* shown;
+    bool fixedPitch;
+  };
+  for (auto [asked, hint, shown, fixedPitch] :
+       {Case{"Arial", QFont::AnyStyle, "Liberation Sans", false},
+        Case{"Courier New", QFont::TypeWriter, "Liberation Mono", true},
+        Case{"DejaVu Sans", QFont::AnyStyle, "DejaVu Sans", false}}) {
+    QFont f(QString::fromLatin1(asked));
+    f.setStyleHint(hint);
+    const QFontInfo info(f);
+    EXPECT_EQ(info.family(), shown) << asked;
+    EXPECT_EQ(info.fixedPitch(), fixedPitch) << asked;
+  }
 }
 
 TEST(Conversions, RoundHalfToEvenAndOverflow) {

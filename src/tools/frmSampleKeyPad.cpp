@@ -31,11 +31,13 @@ void frmSampleKeyPad::build() {
   Label1_ = make<Label>(*this, client(), "Label1");
   Label1_->setCaption(
       "Place focus on this window and tap out your tune If you haven't set up key associations do so first.");
-  Label1_->setFont("MS Sans Serif", 8);
+  // A narrow sans of known metrics (Liberation Sans where Arial is missing):
+  // in the machine's default sans the last line could fall below the label.
+  Label1_->setFont("Arial", 8);
   Label1_->setWordWrap(true);
   Label1_->setBackColor(Qt::white);
   Label1_->setForeColor(Qt::black);
-  Label1_->Move(0, 0, kClientWidth, 585);  // three lines, above the echo's frame
+  Label1_->Move(0, 0, kClientWidth, 585);  // above the echo's frame
 
   tools::buildEchoRow(*this, lblPrev_, kEchoLefts, kEchoTop, Qt::black, Qt::white);
 

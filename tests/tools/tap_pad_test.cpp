@@ -54,6 +54,8 @@ TEST_F(TapPad, TheWindowAsDesigned) {
   EXPECT_EQ(pad().Label1().BackColor(), QColor(Qt::white));
   EXPECT_EQ(pad().Label1().Top(), 0);
   EXPECT_EQ(pad().Label1().Width(), pad().ScaleWidth());
+  const QWidget* text = pad().Label1().widget();
+  EXPECT_LE(text->heightForWidth(text->width()), text->height()) << "the text shows whole";
   const double lefts[8] = {195, 600, 1020, 1455, 1875, 2295, 2715, 3135};
   for (int i = 0; i < 8; ++i) {
     SCOPED_TRACE(i);

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -21,6 +20,7 @@
 #include "platform/sound/Errors.h"
 #include "platform/sound/FrameClock.h"
 #include "platform/sound/Mixer.h"
+#include "platform/sound/StreamWatch.h"
 
 namespace sound {
 namespace {
@@ -35,9 +35,6 @@ constexpr auto kOpenTimeout = std::chrono::seconds(5);
 // How late the user-interface thread may issue a stamped operation and still
 // have it land on its frame.
 constexpr int64_t kLatenessAllowanceNs = 20'000'000;
-// A stream whose callback has not come for this long has stopped: a device
-// asks for sound every few milliseconds.
-constexpr int64_t kSilentLimitNs = 1'500'000'000;
 // How long closing a stream that stopped may take before it is left behind.
 constexpr auto kCloseTimeout = std::chrono::seconds(2);
 
@@ -94,10 +91,10 @@ std::string paErrorText(PaError e) {
 // timed-out open never reaches a destroyed backend ----
 
 // Both kinds of context tell the user-interface thread whether the stream
-// still runs: the time of the last callback, and whether PortAudio has
-// finished the stream (it does on a host error).
+// still runs: the times of its callbacks, and whether PortAudio has finished
+// the stream (it does on a host error).
 struct StreamHealth {
-  std::atomic<int64_t> lastCallbackNs{0};
+  StreamWatch watch;
   std::atomic<bool> finished{false};
 };
 
@@ -133,7 +130,7 @@ int outputCallback(const void*, void* output, unsigned long frames, const PaStre
   if (xrun) ctx->xruns.fetch_add(1, std::memory_order_relaxed);
   // PortAudio's stream time runs on another clock; only its differences count.
   const int64_t now = steadyNs();
-  ctx->lastCallbackNs.store(now, std::memory_order_relaxed);
+  ctx->watch.calledBack(now);
   const int64_t ahead = time && time->outputBufferDacTime > 0
                             ? static_cast<int64_t>((time->outputBufferDacTime - time->currentTime) * 1e9)
                             : ctx->latencyNs.load(std::memory_order_relaxed);
@@ -151,7 +148,7 @@ void streamFinished(void* user) { static_cast<StreamHealth*>(user)->finished.sto
 int captureCallback(const void* input, void*, unsigned long frames, const PaStreamCallbackTimeInfo*,
                     PaStreamCallbackFlags flags, void* user) {
   auto* ctx = static_cast<CaptureContext*>(static_cast<StreamHealth*>(user));
-  ctx->lastCallbackNs.store(steadyNs(), std::memory_order_relaxed);
+  ctx->watch.calledBack(steadyNs());
   if (!input || !ctx->live.load(std::memory_order_acquire)) return paContinue;
   if (flags & (paInputOverflow | paInputUnderflow)) ctx->xruns->fetch_add(1, std::memory_order_relaxed);
   // 16-bit samples to 8-bit unsigned: PortAudio cannot convert them itself.
@@ -174,7 +171,7 @@ int captureCallback(const void* input, void*, unsigned long frames, const PaStre
 PaStream* openStream(const std::string& pcm, bool input, int channels, PaSampleFormat format, double rate,
                      uint32_t framesPerBuffer, PaStreamCallback* callback, std::shared_ptr<StreamHealth> context,
                      std::atomic<bool>* live, std::string& error) {
-  context->lastCallbackNs.store(steadyNs(), std::memory_order_relaxed);
+  context->watch.started(steadyNs());
   struct Job {
     std::mutex m;
     std::condition_variable cv;
@@ -267,13 +264,7 @@ std::string stopReason(PaStream* stream, const StreamHealth& health) {
     return "the sound stream has failed: " + paErrorText(active);
   else if (active == 0)
     return "the sound stream has ended";
-  const int64_t silent = steadyNs() - health.lastCallbackNs.load(std::memory_order_relaxed);
-  if (silent > kSilentLimitNs) {
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(silent) / 1e9);
-    return std::string("the sound device has not asked for sound for ") + seconds + " seconds";
-  }
-  return {};
+  return health.watch.silence(steadyNs());
 }
 
 class PortAudioBackend final : public Backend {

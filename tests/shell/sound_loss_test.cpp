@@ -3,6 +3,10 @@
 // stopped device, and Properties "OK" and "Done" bring sound back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+
+#include "platform/sound/StreamWatch.h"
 #include "samples/BankFixture.h"
 #include "shell/frmProperties.h"
 #include "support/HangGuard.h"
@@ -18,7 +22,62 @@ float heardAfterHit(TestProgram& t, int i) {
   return left(t.render(1000), 100);  // the samples last 480 frames
 }
 
+// A device whose output stream calls back when the test says, watched as the
+// real device is: whether it has stopped is told from the times of its
+// callbacks, on the timers' clock.
+class WatchedDevice : public sound::NullBackend {
+ public:
+  void openOutput() override {
+    const bool opening = !outputOpen();
+    NullBackend::openOutput();
+    if (opening) watch_.started(timers::clock().now());
+  }
+  std::string outputStopped() const override { return watch_.silence(timers::clock().now()); }
+  void callBack() { watch_.calledBack(timers::clock().now()); }
+
+ private:
+  sound::StreamWatch watch_;
+};
+
+size_t soundStoppedBoxes(const TestProgram& t) {
+  return size_t(std::count_if(t.host.shown.begin(), t.host.shown.end(),
+                              [](const auto& s) { return s.title == "Sound stopped..."; }));
+}
+
 }  // namespace
+
+// A device that takes seconds to start (a sound server started a moment
+// before the program, a Bluetooth or USB device) has not stopped: no box
+// while its stream has not called back yet.  One that never starts, or stops
+// calling, is told once.
+TEST(SoundLoss, ADeviceSlowToStartGivesNoBoxOneThatNeverStartsGivesOne) {
+  constexpr int kRunMs = 15000, kNever = INT_MAX;
+  const struct {
+    const char* what;
+    int firstMs, lastMs;  // it calls back every 10 ms from first to last, in ms after opening
+    size_t boxes;
+    const char* reason;
+  } cases[] = {
+      {"first callback 2 s after opening", 2000, kRunMs, 0, nullptr},
+      {"first callback 3 s after opening", 3000, kRunMs, 0, nullptr},
+      {"never calls back", kNever, 0, 1, "has not asked for sound in the 5."},
+      {"calls back from 2.5 s to 4 s", 2500, 4000, 1, "has not asked for sound for "},
+  };
+  for (const auto& c : cases) {
+    auto device = std::make_shared<WatchedDevice>();
+    TestProgram t({.backend = device});
+    t.start();
+    for (int ms = 0; ms < kRunMs; ms += 10) {
+      if (ms >= c.firstMs && ms <= c.lastMs) device->callBack();
+      t.clock.advanceMs(10);
+    }
+    EXPECT_EQ(soundStoppedBoxes(t), c.boxes) << c.what;
+    EXPECT_EQ(t.host.shown.size(), c.boxes) << c.what;  // and no other box
+    if (c.reason && t.host.last()) {
+      EXPECT_TRUE(t.host.last()->prompt.contains(c.reason)) << c.what << ": " << t.host.last()->prompt.toStdString();
+    }
+  }
+}
 
 TEST(SoundLoss, OneBoxSaysHowToGetSoundBackAndOkThenDoneBringItBack) {
   TestProgram t;

@@ -19,7 +19,8 @@ TestProgram::TestProgram(TestProgramOptions options) {
   ensureApp();
   files::setProgramFolder(dir.path());
   timers::setClock(&clock);
-  backend = std::make_shared<sound::NullBackend>(options.outputRate, options.captureDevices);
+  backend = options.backend ? options.backend
+                            : std::make_shared<sound::NullBackend>(options.outputRate, options.captureDevices);
   backend->failOutput(options.failOutput);
   backend->failCapture(options.failCapture);
   program = std::make_unique<Program>(backend, &host);

@@ -25,6 +25,9 @@ struct TestProgramOptions {
       {"Second capture device", "{6E756C6C-0000-4000-8000-000000000002}"}};
   bool failOutput = false;
   bool failCapture = false;
+  // A device of the test's own, in place of one made from outputRate and
+  // captureDevices.
+  std::shared_ptr<sound::NullBackend> backend;
 };
 
 class TestProgram {

@@ -171,7 +171,6 @@ int captureCallback(const void* input, void*, unsigned long frames, const PaStre
 PaStream* openStream(const std::string& pcm, bool input, int channels, PaSampleFormat format, double rate,
                      uint32_t framesPerBuffer, PaStreamCallback* callback, std::shared_ptr<StreamHealth> context,
                      std::atomic<bool>* live, std::string& error) {
-  context->watch.started(steadyNs());
   struct Job {
     std::mutex m;
     std::condition_variable cv;
@@ -222,6 +221,8 @@ PaStream* openStream(const std::string& pcm, bool input, int channels, PaSampleF
     return nullptr;
   }
   if (job->error != paNoError) error = paErrorText(job->error);
+  // Its first callback may come seconds from now: the watch counts from here.
+  if (job->stream) context->watch.started(steadyNs());
   return job->stream;
 }
 

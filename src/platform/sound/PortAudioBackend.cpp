@@ -130,7 +130,7 @@ int outputCallback(const void*, void* output, unsigned long frames, const PaStre
   if (xrun) ctx->xruns.fetch_add(1, std::memory_order_relaxed);
   // PortAudio's stream time runs on another clock; only its differences count.
   const int64_t now = steadyNs();
-  ctx->watch.calledBack(now);
+  ctx->watch.calledBack(now, StreamWatch::sleptNs());
   const int64_t ahead = time && time->outputBufferDacTime > 0
                             ? static_cast<int64_t>((time->outputBufferDacTime - time->currentTime) * 1e9)
                             : ctx->latencyNs.load(std::memory_order_relaxed);
@@ -148,7 +148,7 @@ void streamFinished(void* user) { static_cast<StreamHealth*>(user)->finished.sto
 int captureCallback(const void* input, void*, unsigned long frames, const PaStreamCallbackTimeInfo*,
                     PaStreamCallbackFlags flags, void* user) {
   auto* ctx = static_cast<CaptureContext*>(static_cast<StreamHealth*>(user));
-  ctx->watch.calledBack(steadyNs());
+  ctx->watch.calledBack(steadyNs(), StreamWatch::sleptNs());
   if (!input || !ctx->live.load(std::memory_order_acquire)) return paContinue;
   if (flags & (paInputOverflow | paInputUnderflow)) ctx->xruns->fetch_add(1, std::memory_order_relaxed);
   // 16-bit samples to 8-bit unsigned: PortAudio cannot convert them itself.
@@ -265,7 +265,7 @@ std::string stopReason(PaStream* stream, const StreamHealth& health) {
     return "the sound stream has failed: " + paErrorText(active);
   else if (active == 0)
     return "the sound stream has ended";
-  return health.watch.silence(steadyNs());
+  return health.watch.silence(steadyNs(), StreamWatch::sleptNs());
 }
 
 class PortAudioBackend final : public Backend {

@@ -7,8 +7,10 @@
 // can take seconds to ask for its first sound (1.6 s was seen at the first
 // start after a sound server started).  The silence of a running stream
 // counts from its last callback.  The steady clock stands still while the
-// machine sleeps: a stream paused over a suspend is silent only for as long
-// as it stays paused after waking.
+// machine sleeps, and a stream paused over a suspend starts again when the
+// machine wakes: it gets as long as a new stream to call back.  The time
+// slept is told apart from the steady time (CLOCK_BOOTTIME runs on in a
+// suspend, CLOCK_MONOTONIC does not).
 #pragma once
 
 #include <atomic>
@@ -30,16 +32,23 @@ class StreamWatch {
 
   // The stream has been started at tNs.
   void started(int64_t tNs) { startedNs_.store(tNs, std::memory_order_relaxed); }
-  // Audio thread: a callback at tNs.
-  void calledBack(int64_t tNs) { lastCallbackNs_.store(tNs, std::memory_order_relaxed); }
-  // At tNs: why the stream has stopped asking for sound, or "" while it asks
-  // or is starting.
-  std::string silence(int64_t tNs) const;
+  // Audio thread: a callback at tNs, when the machine had slept sleptNs in all.
+  void calledBack(int64_t tNs, int64_t sleptNs = 0) {
+    sleptAtCallbackNs_.store(sleptNs, std::memory_order_relaxed);
+    lastCallbackNs_.store(tNs, std::memory_order_relaxed);
+  }
+  // At tNs, with sleptNs slept in all: why the stream has stopped asking for
+  // sound, or "" while it asks or is starting.
+  std::string silence(int64_t tNs, int64_t sleptNs = 0) const;
+
+  // The time this machine has slept since it booted, on this machine's clocks.
+  static int64_t sleptNs();
 
  private:
   static constexpr int64_t kNone = std::numeric_limits<int64_t>::min();
   std::atomic<int64_t> startedNs_{0};
   std::atomic<int64_t> lastCallbackNs_{kNone};
+  std::atomic<int64_t> sleptAtCallbackNs_{0};
 };
 
 }  // namespace sound

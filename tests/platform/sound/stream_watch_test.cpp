@@ -20,6 +20,7 @@ TEST(StreamWatch, AStreamThatHasNotCalledBackYetIsStartingNotStopped) {
     int64_t firstMs, lastMs;  // it calls back every 5 ms from first to last, in ms after its start
     int64_t askedMs;
     const char* reason;
+    int64_t sleptMs = 0;  // the machine's sleep after the last callback, on no steady time
   } cases[] = {
       {"no callback 1.6 s after starting", kNever, 0, 1600, ""},
       {"no callback 4.9 s after starting", kNever, 0, 4900, ""},
@@ -34,9 +35,16 @@ TEST(StreamWatch, AStreamThatHasNotCalledBackYetIsStartingNotStopped) {
       // The audio thread can call back before the opening thread notes the start.
       {"one callback just before the start was noted, then none for 1.6 s", -1, -1, 1600,
        "the sound device has not asked for sound for 1.6 seconds"},
+      // Woken from a suspend, a stream starts again and gets as long as a new one.
+      {"calling for 2 s, a suspend of 60 s, then none for 4.9 s", 0, 2000, 6900, "", 60'000},
+      {"calling for 2 s, a suspend of 60 s, then none for 5.1 s", 0, 2000, 7100,
+       "the sound device has not asked for sound for 5.1 seconds", 60'000},
+      {"calling for 2 s, the clocks 50 ms apart, then none for 1.6 s", 0, 2000, 3600,
+       "the sound device has not asked for sound for 1.6 seconds", 50},
   };
   for (const auto& c : cases) {
     const int64_t start = 7'000 * kMs;  // any steady time
+    const int64_t slept = 3'600'000 * kMs;  // slept before the start
     sound::StreamWatch watch;
     bool noted = false;
     for (int64_t ms = c.firstMs; ms <= c.lastMs; ms += 5) {
@@ -44,9 +52,9 @@ TEST(StreamWatch, AStreamThatHasNotCalledBackYetIsStartingNotStopped) {
         watch.started(start);
         noted = true;
       }
-      watch.calledBack(start + ms * kMs);
+      watch.calledBack(start + ms * kMs, slept);
     }
     if (!noted) watch.started(start);
-    EXPECT_EQ(watch.silence(start + c.askedMs * kMs), c.reason) << c.what;
+    EXPECT_EQ(watch.silence(start + c.askedMs * kMs, slept + c.sleptMs * kMs), c.reason) << c.what;
   }
 }

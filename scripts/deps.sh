@@ -9,6 +9,9 @@ PACKAGES=(
   qt6-base-dev libgl-dev
   libsndfile1-dev portaudio19-dev libasound2-dev libpulse-dev
   libgtest-dev libgmock-dev
+  # key codes by the key: the X server's keymap read with libxkbcommon, and
+  # the layouts the tests build keymaps from
+  libxkbcommon-x11-dev xkb-data
   # the fuzz target: clang and its libFuzzer, ASan and UBSan runtimes
   clang libclang-rt-14-dev
   # the real-time sink (a private PulseAudio daemon) and ALSA's route to it

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "samples/BankFixture.h"
+#include "support/Keymaps.h"
 #include "tools/frmKeyBoard.h"
 #include "tools/frmSampleKeyPad.h"
 #include "tools/frmSettings.h"
@@ -18,11 +19,13 @@ namespace tools_testing {
 using namespace bank;
 
 // A key as the keyboard reports it: Qt's key, the text it produces and the
-// modifiers held.
+// modifiers held; from a real keyboard also its X keycode, the symbol it
+// typed and the X state (0 when the event does not tell them).
 struct Key {
   int qt;
   QString text;
   Qt::KeyboardModifiers mods = Qt::NoModifier;
+  uint32_t xKeycode = 0, keysym = 0, xState = 0;
 };
 // A letter key of the main keyboard, lower case (no Shift, no Caps Lock).
 inline Key letter(char c) { return {Qt::Key_A + (std::toupper(c) - 'A'), QString(QChar(std::tolower(c)))}; }
@@ -36,6 +39,14 @@ inline const Key kComma{Qt::Key_Comma, ","};
 inline const Key kSemicolon{Qt::Key_Semicolon, ";"};
 inline const Key kSpace{Qt::Key_Space, " "};
 inline const Key kShiftAlone{Qt::Key_Shift, "", Qt::ShiftModifier};
+// A key of a real keyboard with these layouts, pressed in an X state; qt is
+// the key Qt reports for it.  The windows read it with those layouts while a
+// testing_support::KeyboardLayout of them lives.
+inline Key onLayout(const QString& layouts, uint32_t xKeycode, uint32_t xState, int qt) {
+  const auto typed = testing_support::typeOn(testing_support::layoutKeymap(layouts), xKeycode, xState);
+  return {qt, typed.text, xState & testing_support::kXShift ? Qt::ShiftModifier : Qt::NoModifier, xKeycode,
+          typed.keysym, xState};
+}
 // A key of the Keyboard's table by its label ("A", "6", ",").
 inline Key tableKey(const QString& label) {
   const QChar c = label[0];
@@ -51,10 +62,10 @@ inline void type(forms::Form& f, const Key& k, bool repeat = false) {
   QApplication::setActiveWindow(f.window()->window());
   QWidget* target = QApplication::focusWidget();
   if (!target || !f.window()->isAncestorOf(target)) target = f.window();
-  QKeyEvent press(QEvent::KeyPress, k.qt, k.mods, k.text, repeat);
+  QKeyEvent press(QEvent::KeyPress, k.qt, k.mods, k.xKeycode, k.keysym, k.xState, k.text, repeat);
   QApplication::sendEvent(target, &press);
   if (!repeat) {
-    QKeyEvent release(QEvent::KeyRelease, k.qt, k.mods, k.text);
+    QKeyEvent release(QEvent::KeyRelease, k.qt, k.mods, k.xKeycode, k.keysym, k.xState, k.text);
     QApplication::sendEvent(target, &release);
   }
 }

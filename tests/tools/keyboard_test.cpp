@@ -8,6 +8,7 @@
 
 using namespace forms;
 using namespace tools_testing;
+using namespace testing_support;
 
 namespace {
 
@@ -251,6 +252,47 @@ TEST(Keyboard, TheBaseIsTheBufferFrequencyWhenTheFirstKeyComes) {
   }
 }
 
+TEST(Keyboard, OnAnyLayoutAKeyPlaysThePitchOfItsPlace) {
+  // The digit keys by their place on the main keyboard, the letters and the
+  // comma where the layout puts them, Shift and Caps Lock changing nothing.
+  // After L (3655), a key outside the table leaves the pitch.
+  struct Case {
+    const char* what;
+    const char* layouts;
+    uint32_t xKeycode, xState;
+    int qt;     // the key Qt reports
+    int value;  // of the frequency bar, base 22050 Hz
+  };
+  const uint32_t shift = kXShift, caps = kXCapsLock;
+  const Case cases[] = {
+      {"French 6 key, typing -", "fr", 15, 0, Qt::Key_Minus, 2205},
+      {"French 2 key, typing \u00e9", "fr", 11, 0, Qt::Key_Eacute, 1530},
+      {"French Shift+Y", "fr", 29, shift, Qt::Key_Y, 2355},
+      {"French 5 key, typing (", "fr", 14, 0, Qt::Key_ParenLeft, 2130},
+      {"French 1 key, typing &", "fr", 10, 0, Qt::Key_Ampersand, 3655},
+      {"French A, where US has Q", "fr", 24, 0, Qt::Key_A, 755},
+      {"French comma, where US has M", "fr", 58, 0, Qt::Key_Comma, 3580},
+      {"French ;, where US has the comma", "fr", 59, 0, Qt::Key_Semicolon, 3655},
+      {"German #", "de", 51, 0, Qt::Key_NumberSign, 3655},
+      {"German Shift+6, typing &", "de", 15, shift, Qt::Key_Ampersand, 2205},
+      {"German Z, where US has Y", "de", 29, 0, Qt::Key_Z, 830},
+      {"Russian key of Y", "ru", 29, 0, 0x41d, 2355},
+      {"Russian key of A with Caps Lock", "ru", 38, caps, 0x424, 755},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestProgram t;
+    toneBank(t, {22050});
+    KeyboardLayout layout(c.layouts);
+    press(t, "L");
+    ASSERT_EQ(bar(t, 0), 3655);
+    type(t.form<frmKeyBoard>(), onLayout(c.layouts, c.xKeycode, c.xState, c.qt));
+    EXPECT_EQ(bar(t, 0), c.value);
+    EXPECT_NEAR(renderPitch(t), heardPitch(c.value * 10, 22050), 2.0);
+    EXPECT_TRUE(t.host.messages().empty());
+  }
+}
+
 TEST(Keyboard, EveryKeyDownRestartsTheSampleWhilePlayAsWellIsTicked) {
   struct Press {
     Key key;
@@ -260,6 +302,7 @@ TEST(Keyboard, EveryKeyDownRestartsTheSampleWhilePlayAsWellIsTicked) {
     const char* what;
     std::vector<Press> presses;  // after a first press of Y
     QString echoed;              // the newest character shown
+    const char* layouts = "us";  // of a key from a real keyboard
   };
   const Case cases[] = {
       {"the same key again", {{letter('y'), false}}, "y"},
@@ -272,11 +315,18 @@ TEST(Keyboard, EveryKeyDownRestartsTheSampleWhilePlayAsWellIsTicked) {
       {"a digit of the numeric keypad", {{keypad(5), false}}, "5"},
       {"the semicolon key", {{kSemicolon, false}}, ";"},
       {"Shift alone", {{kShiftAlone, false}}, "y"},
+      // Keys that type no character, and letters of another script.
+      {"AltGr", {{onLayout("fr", 108, 0, Qt::Key_AltGr), false}}, "y", "fr"},
+      {"the menu key", {{onLayout("us", 135, 0, Qt::Key_Menu), false}}, "y"},
+      {"Num Lock", {{onLayout("us", 77, 0, Qt::Key_NumLock), false}}, "y"},
+      {"a Russian letter outside the table", {{onLayout("ru", 42, 0, 0x41f), false}}, QStringLiteral("\u043f"),
+       "ru"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TestProgram t;
     auto& kb = toneBank(t, {22050});
+    KeyboardLayout layout(c.layouts);
     press(t, "Y");
     const auto first = t.render(2400);
     for (const Press& p : c.presses) {

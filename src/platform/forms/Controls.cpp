@@ -826,36 +826,6 @@ void CommonDialog::show(bool save) {
 
 // ---- keys -----------------------------------------------------------------
 
-int virtualKeyCode(int key, bool keypad) {
-  if (key >= Qt::Key_A && key <= Qt::Key_Z) return 65 + (key - Qt::Key_A);
-  if (key >= Qt::Key_0 && key <= Qt::Key_9) return (keypad ? 96 : 48) + (key - Qt::Key_0);
-  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 112 + (key - Qt::Key_F1);
-  // Shifted keys of a US keyboard give the code of the key itself.
-  static const std::pair<int, int> kMap[] = {
-      {Qt::Key_Comma, 188},     {Qt::Key_Less, 188},       {Qt::Key_Period, keypad ? 110 : 190},
-      {Qt::Key_Greater, 190},   {Qt::Key_Slash, keypad ? 111 : 191}, {Qt::Key_Question, 191},
-      {Qt::Key_Semicolon, 186}, {Qt::Key_Colon, 186},      {Qt::Key_Equal, 187},
-      {Qt::Key_Plus, keypad ? 107 : 187}, {Qt::Key_Minus, keypad ? 109 : 189}, {Qt::Key_Underscore, 189},
-      {Qt::Key_Asterisk, keypad ? 106 : 56}, {Qt::Key_QuoteLeft, 192}, {Qt::Key_AsciiTilde, 192},
-      {Qt::Key_BracketLeft, 219}, {Qt::Key_BraceLeft, 219}, {Qt::Key_Backslash, 220},
-      {Qt::Key_Bar, 220},       {Qt::Key_BracketRight, 221}, {Qt::Key_BraceRight, 221},
-      {Qt::Key_Apostrophe, 222}, {Qt::Key_QuoteDbl, 222},   {Qt::Key_Exclam, 49},
-      {Qt::Key_At, 50},         {Qt::Key_NumberSign, 51},  {Qt::Key_Dollar, 52},
-      {Qt::Key_Percent, 53},    {Qt::Key_AsciiCircum, 54}, {Qt::Key_Ampersand, 55},
-      {Qt::Key_ParenLeft, 57},  {Qt::Key_ParenRight, 48},  {Qt::Key_Space, 32},
-      {Qt::Key_Return, 13},     {Qt::Key_Enter, 13},       {Qt::Key_Escape, 27},
-      {Qt::Key_Backspace, 8},   {Qt::Key_Tab, 9},          {Qt::Key_Backtab, 9},
-      {Qt::Key_Shift, 16},      {Qt::Key_Control, 17},     {Qt::Key_Alt, 18},
-      {Qt::Key_Left, 37},       {Qt::Key_Up, 38},          {Qt::Key_Right, 39},
-      {Qt::Key_Down, 40},       {Qt::Key_Insert, 45},      {Qt::Key_Delete, 46},
-      {Qt::Key_Home, 36},       {Qt::Key_End, 35},         {Qt::Key_PageUp, 33},
-      {Qt::Key_PageDown, 34},   {Qt::Key_CapsLock, 20},    {Qt::Key_Pause, 19},
-  };
-  for (auto [qt, vk] : kMap)
-    if (qt == key) return vk;
-  return 0;
-}
-
 int shiftState(int m) {
   return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
 }

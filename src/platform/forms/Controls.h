@@ -422,9 +422,6 @@ T* make(Form& form, QWidget* parent, const QString& name, Args&&... args) {
   return c;
 }
 
-// Virtual-key codes of key events: letters 65-90, main-row digits 48-57,
-// numeric keypad 96-105, comma 188, and the other keys of a PC keyboard.
-int virtualKeyCode(int qtKey, bool keypad);
 // Shift state bits: 1 shift, 2 control, 4 alt.
 int shiftState(int qtModifiers);
 

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "platform/forms/Controls.h"
+#include "platform/forms/Keys.h"
 
 namespace forms {
 
@@ -47,12 +48,13 @@ class KeyRouter : public QObject {
     Form* f = formOf(obj);
     if (!f || !f->isLoaded() || !f->handlesKeys()) return false;
     auto* ke = static_cast<QKeyEvent*>(ev);
-    int code = virtualKeyCode(ke->key(), ke->modifiers() & Qt::KeypadModifier);
+    int code = virtualKeyCode(*ke);
     int shift = shiftState(int(ke->modifiers()));
     bool swallow = false;
     Runtime& rt = f->runtime();
     if (ev->type() == QEvent::KeyPress) {
-      if (code) rt.dispatch([&] { f->raiseKeyDown(code, shift); });
+      // Every key raises KeyDown, also one that has no code of its own (0).
+      rt.dispatch([&] { f->raiseKeyDown(code, shift); });
       // One KeyPress per character the key produces, in any script: its
       // Unicode code point.  A key that produces no text raises none.
       for (char32_t ch : ke->text().toUcs4()) {
@@ -61,7 +63,7 @@ class KeyRouter : public QObject {
         rt.dispatch([&] { f->raiseKeyPress(ascii); });
         swallow = swallow || ascii == 0;
       }
-    } else if (code) {
+    } else {
       rt.dispatch([&] { f->raiseKeyUp(code, shift); });
     }
     if (swallow) return true;

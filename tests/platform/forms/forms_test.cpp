@@ -20,11 +20,12 @@
 
 #include "platform/forms/Controls.h"
 #include "platform/forms/Conversions.h"
+#include "support/Keymaps.h"
 #include "support/RealDialogs.h"
 #include "support/TestProgram.h"
 
 using namespace forms;
-using testing_support::TestProgram;
+using namespace testing_support;
 
 namespace {
 
@@ -280,6 +281,56 @@ TEST(WindowContract, KeyPreviewHandsKeysToTheWindowWithVirtualKeyCodes) {
   EXPECT_EQ(f.keyDowns, codes);
   EXPECT_EQ(f.keyPresses.size(), std::size(cases));
   EXPECT_EQ(f.keyPresses[0], 'a');
+}
+
+TEST(WindowContract, KeyDownNamesTheKeyOnAnyLayoutAndKeyPressTheCharacter) {
+  TestProgram t;
+  auto& f = t.form<frmTest>();
+  f.KeyPreview = true;
+  f.Show();
+  struct Case {
+    const char* what;
+    const char* layouts;  // nullptr: an event that carries no keycode, as a synthesised one
+    uint32_t xKeycode;
+    uint32_t xState;
+    int qtKey;
+    Qt::KeyboardModifiers mods;
+    int code;
+    std::vector<int> presses;
+  };
+  const Case cases[] = {
+      {"the French 6 key", "fr", 15, 0, Qt::Key_Minus, Qt::NoModifier, 54, {'-'}},
+      {"the French 2 key", "fr", 11, 0, Qt::Key_Eacute, Qt::NoModifier, 50, {0xe9}},
+      {"the French 1 key with Shift", "fr", 10, kXShift, Qt::Key_1, Qt::ShiftModifier, 49, {'1'}},
+      {"the French A key", "fr", 24, 0, Qt::Key_A, Qt::NoModifier, 65, {'a'}},
+      {"AltGr", "fr", 108, 0, Qt::Key_AltGr, Qt::NoModifier, 18, {}},
+      {"the German # key", "de", 51, 0, Qt::Key_NumberSign, Qt::NoModifier, 220, {'#'}},
+      {"a Russian letter", "ru", 38, 0, 0x424, Qt::NoModifier, 65, {0x444}},
+      {"a Russian letter, second layout", "us,ru", 38, xGroup(1), 0x424, Qt::NoModifier, 65, {0x444}},
+      {"a letter without its keycode", nullptr, 0, 0, Qt::Key_A, Qt::NoModifier, 65, {'a'}},
+      {"a keypad digit without its keycode", nullptr, 0, 0, Qt::Key_5, Qt::KeypadModifier, 101, {'5'}},
+      {"a key of no code, without its keycode", nullptr, 0, 0, 0x416, Qt::NoModifier, 0, {0x436}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    f.keyDowns.clear();
+    f.keyPresses.clear();
+    QApplication::setActiveWindow(f.window()->window());
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : f.window();
+    if (c.layouts) {
+      KeyboardLayout layout(c.layouts);
+      const Typed typed = typeOn(layout.keymap(), c.xKeycode, c.xState);
+      QKeyEvent press(QEvent::KeyPress, c.qtKey, c.mods, c.xKeycode, typed.keysym, c.xState, typed.text);
+      QApplication::sendEvent(target, &press);
+    } else {
+      KeyboardLayout layout("fr");  // not read for an event without a keycode
+      const QString text = c.presses.empty() ? QString() : QString(QChar(char16_t(c.presses[0])));
+      QKeyEvent press(QEvent::KeyPress, c.qtKey, c.mods, text);
+      QApplication::sendEvent(target, &press);
+    }
+    EXPECT_EQ(f.keyDowns, std::vector<int>{c.code});
+    EXPECT_EQ(f.keyPresses, c.presses);
+  }
 }
 
 TEST(WindowContract, AKeyReachesTheWindowOnceAndThenTheControlThatHasTheFocus) {

@@ -9,9 +9,10 @@ PACKAGES=(
   qt6-base-dev libgl-dev
   libsndfile1-dev portaudio19-dev libasound2-dev libpulse-dev
   libgtest-dev libgmock-dev
-  # key codes by the key: the X server's keymap read with libxkbcommon, and
-  # the layouts the tests build keymaps from
-  libxkbcommon-x11-dev xkb-data
+  # key codes by the key: the X server's keymap read with libxkbcommon; the
+  # layouts the tests build keymaps from, and setxkbmap to give a test's own
+  # X server a layout
+  libxkbcommon-x11-dev xkb-data x11-xkb-utils
   # the fuzz target: clang and its libFuzzer, ASan and UBSan runtimes
   clang libclang-rt-14-dev
   # the real-time sink (a private PulseAudio daemon) and ALSA's route to it

@@ -164,7 +164,9 @@ TEST_F(CaptureFile, AFailedSaveRaisesKeepsTheTemporaryFileAndTheOldFileAndLeaves
     QFile::remove(temp());
     QFile::remove(t.path("take.wav"));
     if (c.tempFile == Present) writeAll(temp(), soundBytes(300));
-    if (c.tempFile == ReadsShort) ASSERT_TRUE(QFile::link(kShortFile, temp()));
+    if (c.tempFile == ReadsShort) {
+      ASSERT_TRUE(QFile::link(kShortFile, temp()));
+    }
     if (c.oldFile) writeAll(c.wav, oldTake);
     if (c.linkToTemp) {
       ASSERT_TRUE(QFile::link(temp(), c.wav));
@@ -176,8 +178,12 @@ TEST_F(CaptureFile, AFailedSaveRaisesKeepsTheTemporaryFileAndTheOldFileAndLeaves
       EXPECT_THROW(t.engine().SaveRecording(c.wav), vb::RuntimeError);
     }
     EXPECT_EQ(names(t.folder()), before);  // nothing new, nothing gone
-    if (c.tempFile == Present) EXPECT_EQ(readAll(temp()), soundBytes(300));
-    if (c.oldFile) EXPECT_EQ(readAll(c.wav), oldTake);
+    if (c.tempFile == Present) {
+      EXPECT_EQ(readAll(temp()), soundBytes(300));
+    }
+    if (c.oldFile) {
+      EXPECT_EQ(readAll(c.wav), oldTake);
+    }
     EXPECT_EQ(t.p().files.FreeFile(), 1);
   }
   if (skipped) GTEST_SKIP() << "not checked here: " << skipped << " (this machine has no " << kShortFile << ")";
